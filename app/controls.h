@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+
+namespace miv {
+
+// A label that reports the mouse as a button does: press, release, then a
+// click when the primary button is released over it, in that order.
+class ClickLabel final : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit ClickLabel(QWidget* parent);
+
+    // Draws a one-pixel line round the label in the frame colour, which unlike
+    // QFrame::Box does not follow the text colour.
+    void setFlatBorder(bool on);
+
+signals:
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint position);
+    void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPoint position);
+    void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint position);
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_flatBorder = false;
+    bool m_primaryPressed = false;
+};
+
+// A single-line field whose typing limit bounds only what the user types,
+// pastes or drops; text that the program sets is kept whole.
+class LimitedLineEdit final : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit LimitedLineEdit(QWidget* parent);
+
+    int typingLimit() const { return m_limit; }
+    void setTypingLimit(int limit) { m_limit = limit; }
+
+signals:
+    // Every mouse click in the field, after the field's own handling of it.
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void enforceLimit(const QString& edited);
+
+    int m_limit = 0; // 0: no limit
+    QString m_before;
+    QString m_current;
+};
+
+// A sunken box that shows a picture unscaled from its top-left corner, clipped.
+class PictureBox final : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit PictureBox(QWidget* parent);
+    void setPicture(const QPixmap& picture);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture;
+};
+
+// A check box's value as a number: 0 unchecked, 1 checked, 2 greyed.
+int checkValue(const QCheckBox* box);
+// Throws Failure for any other number; only 2 makes the box three-state.
+void setCheckValue(QCheckBox* box, int value);
+// A greyed box that the user clicks becomes checked, then toggles as a two-state box.
+void leaveGreyedOnUserClick(QCheckBox* box);
+
+QColor textColour(const QWidget* widget);
+void setTextColour(QWidget* widget, const QColor& colour);
+
+} // namespace miv

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QApplication;
+class QTextStream;
+
+namespace miv {
+
+class Platform;
+class QtPlatform;
+
+// Names, fonts and translations that the whole program shares; call once,
+// right after the application object is made.
+void setUpApplication(QApplication& app);
+
+enum class CloseOrigin {
+    User,       // the Exit label, the close box, the system menu, a keystroke
+    Signal,     // SIGTERM, SIGINT or SIGHUP
+    SessionEnd, // the user logging off or the system shutting down
+};
+
+// Tells the user that the settings were not saved: one line on `errors`, and
+// a box too when someone is there to read it. Returns the exit status.
+int reportSettingsLoss(Platform& platform, const QString& location, const QString& reason, CloseOrigin origin,
+                       QTextStream& errors);
+
+// Shows the window, runs until it has unloaded, and returns the exit status.
+int run(QApplication& app, QtPlatform& platform);
+
+} // namespace miv

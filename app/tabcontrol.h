@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QTabBar;
+
+namespace miv {
+
+// A tab control whose row of captioned tabs runs along its bottom edge, each
+// tab as wide as its caption, and whose member controls are its own children,
+// placed freely, even beside the tabs. Only the selected tab's members show.
+class TabControl final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TabControl(QWidget* parent);
+
+    int addTab(const QString& caption);
+    void addMember(int tab, QWidget* member);
+    void setTabHeight(int pixels);
+
+    int currentIndex() const;
+    void setCurrentIndex(int index);
+    QTabBar* tabBar() const { return m_tabBar; }
+
+signals:
+    // The pointer moved over the control's own surface, not over a member.
+    void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPoint position);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showTab(int index);
+    void placeTabBar();
+
+    QTabBar* const m_tabBar;
+    QList<QList<QWidget*>> m_members;
+    int m_tabHeight = 20;
+};
+
+} // namespace miv

@@ -1,0 +1,35 @@
+#include "app/form1.h"
+#include "app/controls.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+// The panel's rules keep it in one of three states: Check2 is enabled exactly
+// when Option1 is selected, Text1 when Option1 is selected and Check2 checked,
+// Text2 when Option2 is selected. They only enable and disable; they never
+// change a value or a path.
+
+namespace miv {
+
+void Form1::Option1_Click()
+{
+    Check2->setEnabled(true);
+    Text1->setEnabled(true);
+    Text1->setEnabled(checkValue(Check2) == 1);
+    Text2->setEnabled(false);
+}
+
+void Form1::Option2_Click()
+{
+    Text2->setEnabled(true);
+    Check2->setEnabled(false);
+    Text1->setEnabled(false);
+}
+
+void Form1::Check2_Click()
+{
+    Text1->setEnabled(checkValue(Check2) == 1);
+}
+
+} // namespace miv

@@ -1,0 +1,102 @@
+#include "platform/numbertext.h"
+
+#include "platform/failure.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace miv {
+namespace {
+
+    // QLocale refuses a text whose value underflows ("1e-400"), yet such a number
+    // lies inside the range: it is the nearest representable value, as for a result.
+    std::optional<double> readUnderflow(const QString& text, const QLocale& locale)
+    {
+        const qsizetype e = text.lastIndexOf(locale.exponential(), -1, Qt::CaseInsensitive);
+        if (e <= 0)
+            return std::nullopt;
+        bool mantissaOk = false;
+        bool exponentOk = false;
+        const double mantissa = locale.toDouble(QStringView(text).left(e), &mantissaOk);
+        const int exponent = locale.toInt(QStringView(text).mid(e + 1), &exponentOk);
+        if (!mantissaOk || !exponentOk || exponent >= 0 || !std::isfinite(mantissa))
+            return std::nullopt;
+        const QByteArray plain = QByteArray::number(mantissa, 'g', 17) + 'e' + QByteArray::number(exponent);
+        const double value = std::strtod(plain.constData(), nullptr);
+        if (std::abs(value) > std::numeric_limits<double>::min())
+            return std::nullopt; // not an underflow after all
+        return value;
+    }
+
+    double readDouble(const QString& text, const QLocale& locale)
+    {
+        bool ok = false;
+        double value = locale.toDouble(text, &ok);
+        if (!ok) {
+            const auto tiny = readUnderflow(text.trimmed(), locale);
+            if (!tiny)
+                throw Failure(QStringLiteral("not a number: \"%1\"").arg(text.left(40)));
+            value = *tiny;
+        }
+        // QLocale reads "inf" and "nan"; to a user they are not numbers.
+        if (!std::isfinite(value))
+            throw Failure(QStringLiteral("not a finite number: \"%1\"").arg(text.left(40)));
+        return value + 0.0; // no negative zero
+    }
+
+    QString general(double value, int digits, const QLocale& locale)
+    {
+        if (!std::isfinite(value))
+            throw Failure(QStringLiteral("not a finite number"));
+        QLocale plain = locale;
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        return plain.toString(value + 0.0, 'G', digits);
+    }
+
+} // namespace
+
+template <>
+double TextToNumber<double>(const QString& text, const QLocale& locale)
+{
+    return readDouble(text, locale);
+}
+
+template <>
+float TextToNumber<float>(const QString& text, const QLocale& locale)
+{
+    const double value = readDouble(text, locale);
+    if (std::abs(value) > std::numeric_limits<float>::max())
+        throw Failure(QStringLiteral("outside the single-precision range: \"%1\"").arg(text.left(40)));
+    return static_cast<float>(value) + 0.0f;
+}
+
+template <>
+qint16 TextToNumber<qint16>(const QString& text, const QLocale& locale)
+{
+    // Fractions round half to even, as the integer conversions of the platform do.
+    const double value = std::nearbyint(readDouble(text, locale));
+    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+        throw Failure(QStringLiteral("outside the 16-bit range: \"%1\"").arg(text.left(40)));
+    return static_cast<qint16>(value);
+}
+
+QString NumberToText(double value, const QLocale& locale)
+{
+    return general(value, 15, locale);
+}
+
+QString NumberToText(float value, const QLocale& locale)
+{
+    return general(value, 7, locale);
+}
+
+QString NumberToText(qint16 value, const QLocale& locale)
+{
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(value);
+}
+
+} // namespace miv

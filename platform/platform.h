@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/numbertext.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+namespace miv {
+
+enum class MessageStyle {
+    Stop = 16,        // stop icon, OK alone
+    Exclamation = 48, // warning icon, OK alone
+};
+
+enum class WindowState {
+    Normal = 1,
+    MinimizedWithFocus = 2,
+};
+
+// What the program takes from its platform. The real implementation is
+// QtPlatform; tests use a recording fake. Failing operations throw Failure.
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    // An empty text when the key is missing.
+    virtual QString ReadSetting(const QString& application, const QString& section, const QString& key) = 0;
+    virtual void WriteSetting(const QString& application, const QString& section, const QString& key,
+                              const QString& value)
+        = 0;
+
+    // Lines of text are separated by a lone carriage return. No title means the application's own.
+    virtual void ShowMessageBox(const QString& text, MessageStyle style, const std::optional<QString>& title) = 0;
+
+    // Starts the program at exactly this path with one argument and does not wait for it.
+    // Returns the process id.
+    virtual qint64 StartProcess(const QString& program, const QString& argument, WindowState state) = 0;
+
+    virtual void SoundBeep() = 0;
+
+    // The user's locale, for reading and writing numbers.
+    virtual QLocale locale() const = 0;
+
+    template <NumberType T>
+    T TextToNumber(const QString& text) const
+    {
+        return miv::TextToNumber<T>(text, locale());
+    }
+
+    template <NumberType T>
+    QString NumberToText(T value) const
+    {
+        return miv::NumberToText(value, locale());
+    }
+};
+
+} // namespace miv

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+namespace miv {
+
+// The platform services on Qt. The settings live in the user's native store
+// (an INI file under the XDG config folder on Unix, the registry on Windows),
+// or in the INI file given here, which is how tests keep away from the user's.
+class QtPlatform final : public Platform
+{
+public:
+    QtPlatform();
+    explicit QtPlatform(const QString& settingsFile);
+    ~QtPlatform() override;
+    Q_DISABLE_COPY_MOVE(QtPlatform)
+
+    QString ReadSetting(const QString& application, const QString& section, const QString& key) override;
+    void WriteSetting(const QString& application, const QString& section, const QString& key,
+                      const QString& value) override;
+    void ShowMessageBox(const QString& text, MessageStyle style, const std::optional<QString>& title) override;
+    qint64 StartProcess(const QString& program, const QString& argument, WindowState state) override;
+    void SoundBeep() override;
+    QLocale locale() const override;
+
+    // Where the settings of `application` live, for telling the user.
+    QString settingsLocation(const QString& application);
+
+private:
+    QSettings& store(const QString& application);
+
+    QString m_settingsFile;
+    QString m_application;
+    std::unique_ptr<QSettings> m_store;
+};
+
+} // namespace miv

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/failure.h"
+#include "platform/platform.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+#include <functional>
+
+namespace miv::test {
+
+// Records what the program asks of its platform and answers from memory.
+class FakePlatform final : public Platform
+{
+public:
+    struct MessageBox
+    {
+        QString text;
+        MessageStyle style;
+        std::optional<QString> title;
+    };
+    struct Start
+    {
+        QString program;
+        QString argument;
+        WindowState state;
+    };
+
+    explicit FakePlatform(const QLocale& locale = QLocale(QLocale::Russian, QLocale::Russia))
+        : m_locale(locale)
+    {
+    }
+
+    QString ReadSetting(const QString& application, const QString& section, const QString& key) override
+    {
+        return store.value(application + u'/' + section + u'/' + key);
+    }
+
+    void WriteSetting(const QString& application, const QString& section, const QString& key,
+                      const QString& value) override
+    {
+        if (key == failingKey)
+            throw Failure(QStringLiteral("cannot write ") + key);
+        store.insert(application + u'/' + section + u'/' + key, value);
+        writes.append(key);
+    }
+
+    void ShowMessageBox(const QString& text, MessageStyle style, const std::optional<QString>& title) override
+    {
+        messageBoxes.append({text, style, title});
+        if (onMessageBox)
+            onMessageBox();
+    }
+
+    qint64 StartProcess(const QString& program, const QString& argument, WindowState state) override
+    {
+        starts.append({program, argument, state});
+        if (!startSucceeds)
+            throw Failure(QStringLiteral("cannot start ") + program);
+        return 4242;
+    }
+
+    void SoundBeep() override { ++beeps; }
+
+    QLocale locale() const override { return m_locale; }
+    void setLocale(const QLocale& locale) { m_locale = locale; }
+
+    // The store's "Startup" values of the application "Miv".
+    QString setting(const QString& key) const { return store.value(QStringLiteral("Miv/Startup/") + key); }
+    void setSetting(const QString& key, const QString& value) { store.insert(QStringLiteral("Miv/Startup/") + key, value); }
+    bool hasSetting(const QString& key) const { return store.contains(QStringLiteral("Miv/Startup/") + key); }
+
+    QMap<QString, QString> store;
+    QString failingKey;       // WriteSetting fails for this key
+    QStringList writes;       // keys written, in order
+    QList<MessageBox> messageBoxes;
+    std::function<void()> onMessageBox; // runs while the "modal" box is open
+    QList<Start> starts;
+    bool startSucceeds = true;
+    int beeps = 0;
+
+private:
+    QLocale m_locale;
+};
+
+} // namespace miv::test
