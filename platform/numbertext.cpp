@@ -84,7 +84,17 @@ qint16 TextToNumber<qint16>(const QString& text, const QLocale& locale)
 
 QString NumberToText(double value, const QLocale& locale)
 {
-    return general(value, 15, locale);
+    QString text = general(value, 15, locale);
+    // Near the top of the range, fifteen digits can round past the largest
+    // double; more digits keep the text readable.
+    for (int digits = 16; std::abs(value) > 1e308 && digits <= 17; ++digits) {
+        bool ok = false;
+        locale.toDouble(text, &ok);
+        if (ok)
+            break;
+        text = general(value, digits, locale);
+    }
+    return text;
 }
 
 QString NumberToText(float value, const QLocale& locale)
