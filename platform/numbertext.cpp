@@ -3,7 +3,7 @@
 #include "platform/failure.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <limits>
 #include <optional>
 
@@ -23,8 +23,14 @@ namespace {
         const int exponent = locale.toInt(QStringView(text).mid(e + 1), &exponentOk);
         if (!mantissaOk || !exponentOk || exponent >= 0 || !std::isfinite(mantissa))
             return std::nullopt;
+        // from_chars, unlike strtod, reads the same whatever the C library's locale.
         const QByteArray plain = QByteArray::number(mantissa, 'g', 17) + 'e' + QByteArray::number(exponent);
-        const double value = std::strtod(plain.constData(), nullptr);
+        double value = 0.0;
+        const auto [end, error] = std::from_chars(plain.cbegin(), plain.cend(), value);
+        if (error == std::errc::result_out_of_range)
+            value = std::copysign(0.0, mantissa);
+        else if (error != std::errc() || end != plain.cend())
+            return std::nullopt;
         if (std::abs(value) > std::numeric_limits<double>::min())
             return std::nullopt; // not an underflow after all
         return value;
