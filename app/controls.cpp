@@ -4,8 +4,64 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QValidator>
 
 namespace miv {
+namespace {
+
+    // Cuts what the user types, pastes or drops to the room that the limit
+    // leaves, as a native field does, before the field reports the change.
+    // Text that the program sets passes whole: setting text empties the undo
+    // history, and an edit of the user's never does.
+    class TypingLimit final : public QValidator
+    {
+    public:
+        explicit TypingLimit(LimitedLineEdit* field)
+            : QValidator(field)
+            , m_field(field)
+            , m_shown(field->text())
+        {
+            connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { m_shown = text; });
+        }
+
+        State validate(QString& input, int& pos) const override
+        {
+            const int limit = m_field->typingLimit();
+            if (limit <= 0 || input.size() <= limit || !m_field->isUndoAvailable())
+                return Acceptable;
+            // The edit replaced old[prefix, old.size() - suffix) with input[prefix, end);
+            // the cursor stands at the end of what came in, which tells where that is
+            // even among repeated characters.
+            const QString& old = m_shown;
+            qsizetype end = pos;
+            qsizetype suffix = input.size() - end;
+            if (end < 0 || suffix < 0 || suffix > old.size()
+                || QStringView(old).right(suffix) != QStringView(input).right(suffix)) {
+                suffix = 0;
+                while (suffix < old.size() && suffix < input.size()
+                       && old[old.size() - 1 - suffix] == input[input.size() - 1 - suffix])
+                    ++suffix;
+                end = input.size() - suffix;
+            }
+            qsizetype prefix = 0;
+            const qsizetype prefixEnd = std::min(end, old.size() - suffix);
+            while (prefix < prefixEnd && old[prefix] == input[prefix])
+                ++prefix;
+            const qsizetype room = std::max<qsizetype>(0, limit - prefix - suffix);
+            const QString inserted = input.mid(prefix, end - prefix);
+            if (inserted.size() <= room)
+                return Acceptable;
+            input = old.left(prefix) + inserted.left(room) + old.right(suffix);
+            pos = int(prefix + room);
+            return Acceptable;
+        }
+
+    private:
+        const LimitedLineEdit* const m_field;
+        QString m_shown; // the text before the change being validated
+    };
+
+} // namespace
 
 ClickLabel::ClickLabel(QWidget* parent)
     : QLabel(parent)
@@ -42,6 +98,14 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
         emit clicked();
 }
 
+// Qt sends the second press of a double-click here instead of to
+// mousePressEvent. It is a press, but its release is no second click: one
+// double-click must not run a conversion twice or start two browsers.
+void ClickLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    emit mouseDown(event->button(), event->modifiers(), event->position().toPoint());
+}
+
 void ClickLabel::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
@@ -52,41 +116,19 @@ void ClickLabel::paintEvent(QPaintEvent* event)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
+// QLineEdit's own maxLength would also cut the text that the program sets.
 LimitedLineEdit::LimitedLineEdit(QWidget* parent)
     : QLineEdit(parent)
 {
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_before = m_current;
-        m_current = text;
-    });
-    connect(this, &QLineEdit::textEdited, this, &LimitedLineEdit::enforceLimit);
+    setValidator(new TypingLimit(this));
 }
 
 void LimitedLineEdit::mouseReleaseEvent(QMouseEvent* event)
 {
     QLineEdit::mouseReleaseEvent(event);
-    emit clicked();
-}
-
-// The user's edit replaced a stretch of the old text with new characters;
-// keep only as many of them as the limit leaves room for, like a native field.
-void LimitedLineEdit::enforceLimit(const QString& edited)
-{
-    const QString& old = m_before;
-    if (m_limit <= 0 || edited.size() <= old.size() || edited.size() <= m_limit)
-        return;
-    qsizetype prefix = 0;
-    while (prefix < old.size() && old[prefix] == edited[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < old.size() - prefix && old[old.size() - 1 - suffix] == edited[edited.size() - 1 - suffix])
-        ++suffix;
-    const qsizetype kept = old.size() - (old.size() - prefix - suffix);
-    const qsizetype room = std::max<qsizetype>(0, m_limit - kept);
-    const QString inserted = edited.mid(prefix, edited.size() - prefix - suffix);
-    const QString limited = old.left(prefix) + inserted.left(room) + old.right(suffix);
-    setText(limited);
-    setCursorPosition(int(prefix + std::min(room, inserted.size())));
+    // The other buttons open the context menu or paste; they do not click.
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
 }
 
 PictureBox::PictureBox(QWidget* parent)
@@ -98,11 +140,23 @@ PictureBox::PictureBox(QWidget* parent)
 void PictureBox::setPicture(const QPixmap& picture)
 {
     m_picture = picture;
+    m_pictureFile.clear();
+    update();
+}
+
+void PictureBox::setPictureFile(const QString& path)
+{
+    m_picture = QPixmap();
+    m_pictureFile = path;
     update();
 }
 
 void PictureBox::paintEvent(QPaintEvent* event)
 {
+    if (!m_pictureFile.isEmpty()) {
+        m_picture = QPixmap(m_pictureFile);
+        m_pictureFile.clear();
+    }
     QFrame::paintEvent(event);
     QPainter painter(this);
     const QRect inside = contentsRect();
@@ -125,11 +179,14 @@ int checkValue(const QCheckBox* box)
 
 void setCheckValue(QCheckBox* box, int value)
 {
+    // A box left three-state would go from unchecked to greyed on the user's next click.
     switch (value) {
     case 0:
+        box->setTristate(false);
         box->setCheckState(Qt::Unchecked);
         return;
     case 1:
+        box->setTristate(false);
         box->setCheckState(Qt::Checked);
         return;
     case 2:

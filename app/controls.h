@@ -8,7 +8,8 @@
 namespace miv {
 
 // A label that reports the mouse as a button does: press, release, then a
-// click when the primary button is released over it, in that order.
+// click when the primary button is released over it, in that order. A
+// double-click presses it twice but clicks it once.
 class ClickLabel final : public QLabel
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -50,18 +52,14 @@ public:
     void setTypingLimit(int limit) { m_limit = limit; }
 
 signals:
-    // Every mouse click in the field, after the field's own handling of it.
+    // Every click of the primary button in the field, after the field's own handling of it.
     void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void enforceLimit(const QString& edited);
-
     int m_limit = 0; // 0: no limit
-    QString m_before;
-    QString m_current;
 };
 
 // A sunken box that shows a picture unscaled from its top-left corner, clipped.
@@ -72,12 +70,17 @@ class PictureBox final : public QFrame
 public:
     explicit PictureBox(QWidget* parent);
     void setPicture(const QPixmap& picture);
+    // Reads the picture from the file when the box is first drawn. A box on a
+    // tab that is not shown at start then costs nothing at start, where decoding
+    // would load an image plugin before the window can show.
+    void setPictureFile(const QString& path);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QPixmap m_picture;
+    QString m_pictureFile;
 };
 
 // A check box's value as a number: 0 unchecked, 1 checked, 2 greyed.

@@ -1,14 +1,19 @@
 #include "app/form1.h"
 
+#include "app/accessibility.h"
 #include "app/controls.h"
+#include "app/iconfile.h"
 #include "app/tabcontrol.h"
 #include "platform/buildinfo.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QPainter>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabBar>
 
 namespace miv {
@@ -28,7 +33,17 @@ namespace {
         return f;
     }
 
-    QFont windowFont() { return face(QStringLiteral("MS Sans Serif"), 8.25); }
+    // MS Sans Serif sets its letters closer than the faces that stand in for it,
+    // which share Arial's widths: at their own spacing the longest check-box
+    // caption, Check2's, would not fit its box.
+    QFont windowFace(bool underline = false)
+    {
+        QFont f = face(QStringLiteral("MS Sans Serif"), 8.25, false, underline);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
+        return f;
+    }
+
+    QFont windowFont() { return windowFace(); }
 
     const QColor red(255, 0, 0);
     const QColor blue(0, 0, 255);
@@ -50,8 +65,37 @@ namespace {
         return widget;
     }
 
-    // Labels are opaque and wrap their caption at word boundaries inside their box.
-    template <typename L = QLabel>
+    // A face whose line is taller than the box (the OCR-A face in Label12) would
+    // lose the foot of its letters below the box. Such a one-line caption is
+    // drawn raised, so that the letters, which are smaller than the line, stand
+    // inside the box.
+    class CaptionLabel final : public QLabel
+    {
+    public:
+        using QLabel::QLabel;
+
+    protected:
+        void paintEvent(QPaintEvent* event) override
+        {
+            const QFontMetrics metrics = fontMetrics();
+            const QRect letters = metrics.tightBoundingRect(text());
+            const QRect box = contentsRect();
+            if (metrics.ascent() + letters.bottom() < box.height() || metrics.horizontalAdvance(text()) > box.width()) {
+                QLabel::paintEvent(event);
+                return;
+            }
+            const int baseline = box.top() + std::max(0, (box.height() - letters.height()) / 2) - letters.top();
+            const QRect line(box.left(), baseline - metrics.ascent(), box.width(), metrics.height());
+            QPainter painter(this);
+            style()->drawItemText(&painter, line, int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop, palette(),
+                                  isEnabled(), text(), foregroundRole());
+        }
+    };
+
+    // Labels wrap their caption at word boundaries inside their box. They let
+    // the page show through: the style draws the page lighter than the button
+    // face, and no label stands over another control.
+    template <typename L = CaptionLabel>
     L* label(TabControl* tabs, const char* name, int tab, int left, int top, int width, int height,
              const QString& caption, Qt::Alignment alignment = Qt::AlignLeft)
     {
@@ -60,7 +104,6 @@ namespace {
         l->setTextFormat(Qt::PlainText);
         l->setAlignment(alignment | Qt::AlignTop);
         l->setWordWrap(true);
-        l->setAutoFillBackground(true);
         return l;
     }
 
@@ -68,9 +111,24 @@ namespace {
     void makeButtonLike(ClickLabel* l, const QCursor& hand)
     {
         l->setFlatBorder(true);
+        l->setAutoFillBackground(true);
         l->setBackgroundRole(QPalette::Base);
         setTextColour(l, l->palette().color(QPalette::Text));
         l->setCursor(hand);
+    }
+
+    // The first image of an icon or cursor file, read as readIconFile says why.
+    QPixmap firstIconImage(const QString& path)
+    {
+        return QPixmap::fromImage(readIconFile(path).value(0));
+    }
+
+    QIcon iconFromFile(const QString& path)
+    {
+        QIcon icon;
+        for (const QImage& image : readIconFile(path))
+            icon.addPixmap(QPixmap::fromImage(image));
+        return icon;
     }
 
     // A label that sizes itself to its caption on one line, from its place.
@@ -147,7 +205,7 @@ Form1::Form1(Platform& platform)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Miv"));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/miv.ico")));
+    setWindowIcon(iconFromFile(QStringLiteral(":/assets/miv.ico")));
     setFont(windowFont());
     setFixedSize(px(4725), px(2730));
 
@@ -158,7 +216,7 @@ Form1::Form1(Platform& platform)
     SSTab1->addTab(QStringLiteral("Информация"));
     SSTab1->setCurrentIndex(0);
 
-    const QCursor hand(QPixmap(QStringLiteral(":/assets/hand.cur")), 5, 0);
+    const QCursor hand(firstIconImage(QStringLiteral(":/assets/hand.cur")), 5, 0);
 
     Label1->setFont(face(QStringLiteral("Arial"), 15.75));
     for (ClickLabel* l : {Label4, Label5}) {
@@ -184,28 +242,33 @@ Form1::Form1(Platform& platform)
     Label12->setFont(face(QStringLiteral("OCR A Extended"), 14.25));
     setTextColour(Label12, red);
     Label13->setFont(face(QStringLiteral("Arial"), 6));
-    Label14->setFont(face(QStringLiteral("MS Sans Serif"), 8.25, false, true));
+    Label14->setFont(windowFace(true));
     setTextColour(Label14, blue);
     Label14->setCursor(hand);
     Picture1->setFocusPolicy(Qt::StrongFocus);
-    Picture1->setPicture(QPixmap(QStringLiteral(":/assets/info.gif")));
+    Picture1->setPictureFile(QStringLiteral(":/assets/info.gif")); // shown on the third tab only
 
     // The Tab key follows the designed order; Qt skips what is hidden or disabled.
     const QList<QWidget*> order{SSTab1->tabBar(), txtK, txtS, txtR, Picture1, Check1, Option1, Check2, Text1,
                                 Option2, Text2};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-    // Of the two option buttons, the Tab key stops only at the selected one.
-    for (QRadioButton* option : {Option1, Option2}) {
-        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-        connect(option, &QRadioButton::toggled, option, [option](bool selected) {
-            option->setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
-        });
-    }
+    // Of the two option buttons, the Tab key stops only at the selected one. Qt
+    // moves the group's stop to whichever button takes the focus, selected or not
+    // (a right-click gives it), so the stops are set again after every focus change.
+    const auto placeOptionTabStop = [this] {
+        for (QRadioButton* option : {Option1, Option2})
+            option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    placeOptionTabStop();
+    for (QRadioButton* option : {Option1, Option2})
+        connect(option, &QRadioButton::toggled, this, placeOptionTabStop);
+    connect(qApp, &QApplication::focusChanged, this, placeOptionTabStop);
     SSTab1->tabBar()->setFocus();
 
     connectHandlers();
     Form_Load();
+    describeForScreenReaders(*this);
 }
 
 Form1::~Form1() = default;

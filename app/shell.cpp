@@ -2,11 +2,15 @@
 
 #include "app/form1.h"
 #include "app/signalwatcher.h"
+#include "platform/buildinfo.h"
 #include "platform/qtplatform.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <csignal>
 #include <memory>
@@ -15,9 +19,18 @@ namespace miv {
 
 void setUpApplication(QApplication& app)
 {
-    Q_UNUSED(app)
     QApplication::setApplicationName(QStringLiteral("Miv"));
     QApplication::setOrganizationName(QStringLiteral("Miv"));
+    // Wayland finds the window's name and icon through the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QString::fromUtf16(build::applicationId));
+    // Qt's own texts (the box's buttons, the fields' context menu) in the user's language,
+    // from the one file for it where the system has Qt's translations.
+    auto* qtTexts = new QTranslator(&app);
+    if (qtTexts->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
     // The faces the window was drawn with, or the nearest ones with Cyrillic letters.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
@@ -43,15 +56,18 @@ int run(QApplication& app, QtPlatform& platform)
     auto form = std::make_unique<Form1>(platform);
     CloseOrigin origin = CloseOrigin::User;
 
-    SignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
-    QObject::connect(&signalWatcher, &SignalWatcher::caught, form.get(), [&] {
-        origin = CloseOrigin::Signal;
+    // A close from outside ends the run even while a box is open, whose
+    // handler then goes on in a window that has already unloaded.
+    const auto closeFromOutside = [&](CloseOrigin from) {
+        origin = from;
         form->close();
-    });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, form.get(), [&] {
-        origin = CloseOrigin::SessionEnd;
-        form->close();
-    });
+        QCoreApplication::exit(0);
+    };
+    auto signalWatcher = std::make_unique<SignalWatcher>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(signalWatcher.get(), &SignalWatcher::caught, form.get(),
+                     [&] { closeFromOutside(CloseOrigin::Signal); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, form.get(),
+                     [&] { closeFromOutside(CloseOrigin::SessionEnd); });
 
     form->show();
     const int status = app.exec();
@@ -60,6 +76,8 @@ int run(QApplication& app, QtPlatform& platform)
 
     const std::optional<QString> failure = form->unloadFailure();
     form.reset(); // the window is gone before anything is reported
+    // From here a signal ends the program at once; the settings had their chance.
+    signalWatcher.reset();
     if (failure) {
         QTextStream errors(stderr);
         return reportSettingsLoss(platform, platform.settingsLocation(settingsApplication), *failure, origin, errors);

@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -17,10 +18,14 @@ namespace {
     // The handler may only write to a descriptor; everything else happens in the event loop.
     int signalPipe[2] = {-1, -1};
 
+    // The interrupted code may be about to read errno. A full socket drops the
+    // byte instead of blocking the handler: a close is on its way already.
     extern "C" void onSignal(int signalNumber)
     {
+        const int savedErrno = errno;
         const unsigned char byte = static_cast<unsigned char>(signalNumber);
         [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+        errno = savedErrno;
     }
 
 } // namespace
@@ -30,7 +35,7 @@ SignalWatcher::SignalWatcher(std::initializer_list<int> signalNumbers, QObject* 
     : QObject(parent)
 {
 #ifdef Q_OS_UNIX
-    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
         return;
     m_notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
@@ -42,13 +47,21 @@ SignalWatcher::SignalWatcher(std::initializer_list<int> signalNumbers, QObject* 
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signalNumber : signalNumbers)
-        ::sigaction(signalNumber, &action, nullptr);
+    for (const int signalNumber : signalNumbers) {
+        if (::sigaction(signalNumber, &action, nullptr) == 0)
+            m_signalNumbers.append(signalNumber);
+    }
 #else
     Q_UNUSED(signalNumbers)
 #endif
 }
 
-SignalWatcher::~SignalWatcher() = default;
+SignalWatcher::~SignalWatcher()
+{
+#ifdef Q_OS_UNIX
+    for (const int signalNumber : std::as_const(m_signalNumbers))
+        std::signal(signalNumber, SIG_DFL);
+#endif
+}
 
 } // namespace miv

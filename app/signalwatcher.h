@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 #include <initializer_list>
@@ -25,6 +26,7 @@ signals:
 
 private:
     QSocketNotifier* m_notifier = nullptr;
+    QList<int> m_signalNumbers; // given back to their default action when the watcher goes
 };
 
 } // namespace miv

@@ -1,19 +1,54 @@
 #include "app/tabcontrol.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
 #include <QTabBar>
 
 namespace miv {
+namespace {
+
+    // The style gives a tab the width its caption needs; the row's height is the control's.
+    class TabRow final : public QTabBar
+    {
+    public:
+        TabRow(QWidget* parent, const int& height)
+            : QTabBar(parent)
+            , m_height(height)
+        {
+        }
+
+    protected:
+        QSize tabSizeHint(int index) const override { return withHeight(QTabBar::tabSizeHint(index)); }
+        QSize minimumTabSizeHint(int index) const override
+        {
+            return withHeight(QTabBar::minimumTabSizeHint(index));
+        }
+
+    private:
+        QSize withHeight(QSize size) const
+        {
+            size.setHeight(m_height);
+            return size;
+        }
+
+        const int& m_height;
+    };
+
+} // namespace
 
 TabControl::TabControl(QWidget* parent)
     : QWidget(parent)
-    , m_tabBar(new QTabBar(this))
+    , m_tabBar(new TabRow(this, m_tabHeight))
 {
     setMouseTracking(true);
     setAutoFillBackground(true);
     m_tabBar->setShape(QTabBar::RoundedSouth);
     m_tabBar->setExpanding(false);
-    m_tabBar->setDrawBase(true);
+    // The page's frame, painted here, is the row's base line.
+    m_tabBar->setDrawBase(false);
     m_tabBar->setUsesScrollButtons(false);
     m_tabBar->setFocusPolicy(Qt::TabFocus);
     m_tabBar->setMouseTracking(true);
@@ -40,6 +75,9 @@ void TabControl::addMember(int tab, QWidget* member)
 void TabControl::setTabHeight(int pixels)
 {
     m_tabHeight = pixels;
+    // Setting a caption again makes the row measure its tabs anew.
+    for (int tab = 0; tab < m_tabBar->count(); ++tab)
+        m_tabBar->setTabText(tab, m_tabBar->tabText(tab));
     placeTabBar();
 }
 
@@ -66,18 +104,65 @@ void TabControl::showTab(int index)
         for (QWidget* member : std::as_const(m_members[index]))
             member->show();
     }
+    update(); // the frame opens where the selected tab joins it
 }
 
+// The row is only as wide as its tabs; right of them lies the control's own surface.
 void TabControl::placeTabBar()
 {
-    m_tabBar->setGeometry(0, height() - m_tabHeight, width(), m_tabHeight);
+    m_tabBar->setGeometry(0, height() - m_tabHeight, std::min(m_tabBar->sizeHint().width(), width()), m_tabHeight);
     m_tabBar->lower();
+    update();
+}
+
+QStyleOptionTabWidgetFrame TabControl::frameOption() const
+{
+    QStyleOptionTabWidgetFrame option;
+    option.initFrom(this);
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    option.shape = m_tabBar->shape();
+    option.tabBarSize = m_tabBar->size();
+    option.tabBarRect = m_tabBar->geometry();
+    option.selectedTabRect = m_tabBar->tabRect(m_tabBar->currentIndex()).translated(m_tabBar->pos());
+    option.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, this);
+    return option;
+}
+
+void TabControl::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event)
+    QStylePainter painter(this);
+    painter.drawPrimitive(QStyle::PE_FrameTabWidget, frameOption());
 }
 
 void TabControl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeTabBar();
+}
+
+void TabControl::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        placeTabBar();
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous tab, as in a
+// QTabWidget; a member's field passes the keys on to its tab control.
+void TabControl::keyPressEvent(QKeyEvent* event)
+{
+    const int count = m_tabBar->count();
+    const bool tabKey = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tabKey || !(event->modifiers() & Qt::ControlModifier) || count < 2) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const bool back = event->key() == Qt::Key_Backtab || event->modifiers() & Qt::ShiftModifier;
+    setCurrentIndex((currentIndex() + (back ? count - 1 : 1)) % count);
+    // The focused member may have gone with its tab.
+    if (!QApplication::focusWidget())
+        m_tabBar->setFocus(Qt::TabFocusReason);
 }
 
 void TabControl::mouseMoveEvent(QMouseEvent* event)

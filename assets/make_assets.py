@@ -4,6 +4,8 @@
     miv.ico   window icon: 16x16 and 32x32, 16 colours, with transparency
     hand.cur  hand mouse cursor: 32x32, black and white, hot spot (5, 0)
     info.gif  information picture: 115x114, 256 greys and tints, one frame
+    miv-16.png, miv-32.png  the window icon's two images for the desktop's
+              icon theme, from the same pixels and the same transparency
 
 Standard library only; the output is the same byte for byte on every run.
 Run:  python3 assets/make_assets.py
@@ -12,6 +14,7 @@ Run:  python3 assets/make_assets.py
 import math
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -187,6 +190,8 @@ HAND = [
 def make_icon_and_cursor():
     p32, t32 = icon32()
     p16, t16 = from_grid(ICON16, {"#": WHITE, ".": None}, 16)
+    write_png(os.path.join(HERE, "miv-16.png"), p16, t16, PALETTE16)
+    write_png(os.path.join(HERE, "miv-32.png"), p32, t32, PALETTE16)
     write_icon_file(os.path.join(HERE, "miv.ico"), 1, [
         (16, 16, 16, 1, 4, bmp_entry(p16, t16, 4, PALETTE16)),
         (32, 32, 16, 1, 4, bmp_entry(p32, t32, 4, PALETTE16)),
@@ -196,6 +201,29 @@ def make_icon_and_cursor():
     write_icon_file(os.path.join(HERE, "hand.cur"), 2, [
         (32, 32, 2, 5, 0, bmp_entry(ph, th, 1, bw)),
     ])
+
+
+# ---------------------------------------------------------------- PNG
+
+def png_chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data +
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+
+def write_png(path, pixels, transparent, palette):
+    """8-bit RGBA, unfiltered rows: icon themes want true alpha, not a mask."""
+    h, w = len(pixels), len(pixels[0])
+    raw = bytearray()
+    for row, clear in zip(pixels, transparent):
+        raw.append(0)
+        for index, t in zip(row, clear):
+            raw += bytes((0, 0, 0, 0)) if t else bytes(palette[index] + (255,))
+    png = (b"\x89PNG\r\n\x1a\n" +
+           png_chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+           png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
+           png_chunk(b"IEND", b""))
+    with open(path, "wb") as f:
+        f.write(png)
 
 
 # ---------------------------------------------------------------- GIF

@@ -1,5 +1,5 @@
-#include "app/form1.h"
 #include "app/controls.h"
+#include "app/form1.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -29,7 +29,9 @@ void Form1::Option2_Click()
 
 void Form1::Check2_Click()
 {
-    Text1->setEnabled(checkValue(Check2) == 1);
+    // The user can change Check2 only under Option1, but the program can set it
+    // at any time; under Option2, Option1_Click applies the value later.
+    Text1->setEnabled(checkValue(Check2) == 1 && Option1->isChecked());
 }
 
 } // namespace miv

@@ -31,8 +31,9 @@ void Module1::OpenHomePage()
     QString browserPath;
     try {
         if (m_form.Option1->isChecked()) {
-            browserPath = checkValue(m_form.Check2) == 1 ? m_form.Text1->text()
-                                                         : QStringLiteral("c:\\program files\\internet explorer\\iexplore.exe");
+            browserPath = checkValue(m_form.Check2) == 1
+                ? m_form.Text1->text()
+                : QStringLiteral("c:\\program files\\internet explorer\\iexplore.exe");
         }
         if (m_form.Option2->isChecked())
             browserPath = m_form.Text2->text();

@@ -34,10 +34,13 @@ public:
 
 private:
     QSettings& store(const QString& application);
+    void writeToFile(const QString& key, const QString& value);
 
     QString m_settingsFile;
     QString m_application;
     std::unique_ptr<QSettings> m_store;
+    QString m_location;
+    bool m_unreadable = false; // the file is there but could not be read
 };
 
 } // namespace miv

@@ -35,8 +35,9 @@ ensure_locales() {
     done
 }
 
-# Packages that building and running Miv needs.
-MIV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation fonts-ocr-a fonts-dejavu-core)
+# Packages that building and running Miv needs, Qt's own texts in Russian among them.
+MIV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation fonts-ocr-a fonts-dejavu-core
+    qt6-translations-l10n)
 
 # Packages that the tests need besides: a real X server and window manager for
 # the end-to-end suite, clang for the sanitizer and fuzzing builds, the linters,
@@ -44,3 +45,7 @@ MIV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberatio
 MIV_TEST_PACKAGES=(locales python3 xvfb xauth openbox xdotool xclip wmctrl x11-utils imagemagick
     clang libclang-rt-14-dev llvm clang-tidy cppcheck
     desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file qt6-translations-l10n)
+
+# Packages that bench/run.sh needs besides the build's: an X server without a
+# window manager, the Xlib headers of the closing helper, Google Benchmark.
+MIV_BENCH_PACKAGES=(locales python3 xvfb libx11-dev libbenchmark-dev)

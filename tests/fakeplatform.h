@@ -57,6 +57,8 @@ public:
     qint64 StartProcess(const QString& program, const QString& argument, WindowState state) override
     {
         starts.append({program, argument, state});
+        if (onStartProcess)
+            onStartProcess();
         if (!startSucceeds)
             throw Failure(QStringLiteral("cannot start ") + program);
         return 4242;
@@ -78,6 +80,7 @@ public:
     QList<MessageBox> messageBoxes;
     std::function<void()> onMessageBox; // runs while the "modal" box is open
     QList<Start> starts;
+    std::function<void()> onStartProcess; // runs while the start is asked for
     bool startSucceeds = true;
     int beeps = 0;
 

@@ -1,0 +1,50 @@
+// The floor: the least a Qt Widgets program with Miv's fonts pays to put a
+// window on the screen. One label in a window of Miv's size; it quits on its
+// first paint, or with --until-closed stays until the window system closes it.
+
+#include "bench/probe.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QWidget>
+
+#include <cstring>
+
+int main(int argc, char* argv[])
+{
+    miv::bench::Report report;
+    report.mark("main_ms");
+    const bool untilClosed = argc > 1 && std::strcmp(argv[1], "--until-closed") == 0;
+
+    QApplication app(argc, argv);
+    report.mark("application_ms");
+    // Keep in step with miv::setUpApplication, which the floor does not link.
+    QApplication::setApplicationName(QStringLiteral("Miv"));
+    QApplication::setOrganizationName(QStringLiteral("Miv"));
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("OCR A Extended"), {QStringLiteral("OCRA"), QStringLiteral("OCR A")});
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Floor"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11); // Miv's window font, 8.25 points at 96 dots per inch
+    window.setFont(font);
+    window.setFixedSize(315, 182);
+    QLabel label(QStringLiteral("Miv"), &window);
+    label.move(8, 8);
+    report.mark("window_ms");
+
+    miv::bench::FirstPaint firstPaint(&window, [&] {
+        report.mark("first_paint_ms");
+        if (!untilClosed)
+            app.quit();
+    });
+    window.show();
+    const int status = app.exec();
+    report.print();
+    return status;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QEvent>
+#include <QMetaObject>
+#include <QObject>
+#include <QTextStream>
+#include <QWidget>
+
+#include <ctime>
+#include <functional>
+#include <utility>
+
+// Start-up timing shared by the floor program and the start-up driver, so that
+// both sides are measured by the same clock, from the same moment, in the same way.
+namespace miv::bench {
+
+inline qint64 nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The moment the parent took just before it started us (MIV_BENCH_T0_NS, read on
+// CLOCK_MONOTONIC), so that loading the libraries counts. Run by hand, we count
+// from main().
+inline qint64 startNs()
+{
+    static const qint64 start = [] {
+        bool ok = false;
+        const qint64 t0 = qgetenv("MIV_BENCH_T0_NS").toLongLong(&ok);
+        return ok && t0 > 0 ? t0 : nowNs();
+    }();
+    return start;
+}
+
+// Milliseconds since startNs(), printed as key=value lines when the program ends.
+class Report final
+{
+public:
+    Report() { startNs(); }
+    Q_DISABLE_COPY_MOVE(Report)
+
+    void mark(const char* key) { add(key, nowNs() - startNs()); }
+    void add(const char* key, qint64 ns) { m_lines.append({QString::fromLatin1(key), ns}); }
+
+    void print() const
+    {
+        QTextStream out(stdout);
+        for (const auto& [key, ns] : m_lines)
+            out << key << '=' << QString::number(double(ns) / 1e6, 'f', 3) << '\n';
+    }
+
+private:
+    QList<std::pair<QString, qint64>> m_lines;
+};
+
+// Calls `done` once the window's first paint has been drawn and handed to the
+// window system: the call is queued behind the paint, which Qt does in one go.
+class FirstPaint final : public QObject
+{
+public:
+    FirstPaint(QWidget* window, std::function<void()> done)
+        : m_done(std::move(done))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QMetaObject::invokeMethod(this, m_done, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_done;
+    bool m_painted = false;
+};
+
+} // namespace miv::bench

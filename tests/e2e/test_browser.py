@@ -1,0 +1,86 @@
+"""The homepage link on "Информация" starts the browser chosen on "Опции"; a path that cannot start gives a box."""
+
+import os
+import stat
+
+import mivdriver as d
+
+STAND_IN = """#!/bin/sh
+# Stands in for a web browser: records how it was called, then ends.
+{{ echo "$#"; for argument in "$@"; do echo "$argument"; done; }} > '{record}.part'
+mv '{record}.part' '{record}'
+"""
+
+
+class BrowserTest(d.MivTestCase):
+    def stand_in_browser(self, home):
+        # A folder with spaces: the path heads the command line unquoted and must still start.
+        folder = os.path.join(home, "stand in browser")
+        os.makedirs(folder)
+        path = os.path.join(folder, "browser.sh")
+        record = os.path.join(home, "browser-calls.txt")
+        with open(path, "w") as file:
+            file.write(STAND_IN.format(record=record))
+        os.chmod(path, stat.S_IRWXU)
+        return path, record
+
+    def choose_path(self, miv, panel, path):
+        miv.select_tab(d.OPTIONS)
+        if panel == "Text2":
+            miv.click_mark("Option2")
+        else:
+            miv.click_mark("Check2")
+        miv.set_field(panel, path)
+        self.assertEqual(miv.read_field(panel), path)
+
+    def click_link(self, miv):
+        miv.select_tab(d.INFO)
+        miv.click_control("Label14")
+
+    def wait_for_call(self, miv, record):
+        d.wait_until(lambda: os.path.exists(record), "the stand-in browser to be started", on_timeout=miv._diagnose)
+        with open(record) as file:
+            calls = file.read().splitlines()
+        os.remove(record)
+        return calls
+
+    def test_link_starts_the_chosen_browser_and_the_choice_survives_a_restart(self):
+        rows = [
+            ("another browser at the path in Text2", "Text2", "2"),
+            ("MSIE installed elsewhere, at the path in Text1", "Text1", "1"),
+        ]
+        for name, panel, choice in rows:
+            with self.subTest(name):
+                home = self.new_home()
+                browser, record = self.stand_in_browser(home)
+                miv = self.start_miv(home)
+                self.choose_path(miv, panel, browser)
+                self.click_link(miv)
+                self.assertEqual(self.wait_for_call(miv, record), ["1", "http://" + d.HOMEPAGE])
+                self.assertEqual(miv.other_windows(), [], "a successful start shows nothing")
+
+                miv.close_box()
+                self.assertEqual(miv.wait_ended(), 0, miv.output())
+                startup = miv.settings()["Startup"]
+                self.assertEqual((startup["Browser"], startup["BPath"]), (choice, browser))
+
+                again = self.start_miv(home)
+                self.click_link(again)
+                self.assertEqual(self.wait_for_call(again, record), ["1", "http://" + d.HOMEPAGE])
+
+    def test_browser_that_cannot_start_gives_box_titled_miv(self):
+        home = self.new_home()
+        missing = os.path.join(home, "no such browser")
+        miv = self.start_miv(home)
+        self.choose_path(miv, "Text2", missing)
+        self.click_link(miv)
+        box = miv.wait_for_box("Miv")
+        miv.key("Return")
+        miv.wait_for_box_gone(box)
+        # The user can correct the path: it is still there.
+        miv.select_tab(d.OPTIONS)
+        self.assertEqual(miv.read_field("Text2"), missing)
+
+
+if __name__ == "__main__":
+    d.main()

@@ -1,0 +1,42 @@
+"""Every way of closing the window saves the settings to the file on disk, and the program ends."""
+
+import os
+import signal
+
+import mivdriver as d
+
+
+class ClosingTest(d.MivTestCase):
+    def test_each_way_of_closing_saves_the_four_settings(self):
+        rate = "31" + d.decimal_separator() + "25"
+        rows = [
+            ("the Exit label", lambda miv: miv.click_exit_label()),
+            ("the close box", lambda miv: miv.close_box()),
+            ("the window manager's close keystroke", lambda miv: miv.key("alt+F4")),
+            ("SIGTERM", lambda miv: os.kill(miv.process.pid, signal.SIGTERM)),
+        ]
+        for name, close in rows:
+            with self.subTest(name):
+                miv = self.start_miv()
+                self.assertFalse(os.path.exists(miv.settings_path), "a first run finds no settings")
+                # A change made in this run shows that the file was written at this close.
+                miv.set_field("txtK", rate)
+                close(miv)
+                self.assertEqual(miv.wait_ended(), 0, miv.output())
+                self.assertEqual(miv.settings(), {"Startup": {
+                    "Kurs": rate, "Beep": "1", "Browser": "0", "BPath": d.STANDARD_MSIE}})
+
+    def test_exit_label_closes_only_from_main_tab(self):
+        miv = self.start_miv()
+        miv.select_tab(d.INFO)
+        miv.click_exit_label()
+        # Had that click closed the window, the tab could not be selected again.
+        miv.select_tab(d.MAIN)
+        self.assertIsNone(miv.process.poll())
+        miv.click_exit_label()
+        self.assertEqual(miv.wait_ended(), 0, miv.output())
+        self.assertEqual(set(miv.settings()["Startup"]), {"Kurs", "Beep", "Browser", "BPath"})
+
+
+if __name__ == "__main__":
+    d.main()

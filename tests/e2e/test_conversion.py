@@ -1,0 +1,74 @@
+"""The converter on "Главная", in the locale the suite runs under: results read back, the input-error box, the stored rate."""
+
+import mivdriver as d
+
+SEP = d.decimal_separator()
+
+
+def n(text):
+    """A number text as this locale writes it: "2,5" under a comma locale, "2.5" under a point locale."""
+    return text.replace(",", SEP)
+
+
+TO_RUBLES, TO_DOLLARS = "Label4", "Label5"
+
+
+class ConversionTest(d.MivTestCase):
+    def test_conversion_each_way(self):
+        miv = self.start_miv()
+        # name, rate, dollars, rubles, label clicked, field written, its expected text
+        rows = [
+            ("initial texts to rubles", "25", "100", "100", TO_RUBLES, "txtR", "2500"),
+            ("initial texts to dollars", "25", "100", "100", TO_DOLLARS, "txtS", "4"),
+            ("fraction in the result to dollars", "4", "1", "10", TO_DOLLARS, "txtS", n("2,5")),
+            ("fractions in rate and amount to rubles", n("1,5"), n("2,5"), "1", TO_RUBLES, "txtR", n("3,75")),
+            ("result longer than the typing limit", "25", "999999999", "1", TO_RUBLES, "txtR", "24999999975"),
+            ("negative amount", "4", "1", "-10", TO_DOLLARS, "txtS", n("-2,5")),
+        ]
+        for name, rate, dollars, rubles, label, written, expected in rows:
+            with self.subTest(name):
+                for field, text in (("txtK", rate), ("txtS", dollars), ("txtR", rubles)):
+                    miv.set_field(field, text)
+                miv.click_control(label)
+                before = {"txtK": rate, "txtS": dollars, "txtR": rubles}
+                after = {field: miv.read_field(field) for field in before}
+                self.assertEqual(after, {**before, written: expected})
+
+    def test_input_error_box_then_fields_read_000(self):
+        miv = self.start_miv()
+        rows = [
+            ("letters in the dollar field", "25", "abc", "100", TO_RUBLES),
+            ("empty ruble field", "25", "100", "", TO_DOLLARS),
+            ("zero rate to dollars", "0", "100", "100", TO_DOLLARS),
+            ("product beyond the double range", "1E308", "1E308", "100", TO_RUBLES),
+        ]
+        for name, rate, dollars, rubles, label in rows:
+            with self.subTest(name):
+                for field, text in (("txtK", rate), ("txtS", dollars), ("txtR", rubles)):
+                    miv.set_field(field, text)
+                miv.click_control(label)
+                box = miv.wait_for_box("Ошибка")
+                miv.key("Return")
+                miv.wait_for_box_gone(box)
+                self.assertEqual([miv.read_field(field) for field in ("txtK", "txtS", "txtR")], ["000"] * 3)
+
+    def test_restart_shows_stored_rate_in_normalised_form(self):
+        rows = [
+            ("leading and trailing zeros", n("02,50"), n("2,5")),
+            ("the reset text", "000", "0"),
+        ]
+        for name, typed, shown in rows:
+            with self.subTest(name):
+                home = self.new_home()
+                miv = self.start_miv(home)
+                miv.set_field("txtK", typed)
+                miv.click_exit_label()
+                self.assertEqual(miv.wait_ended(), 0)
+                self.assertEqual(miv.settings()["Startup"]["Kurs"], typed)
+
+                again = self.start_miv(home)
+                self.assertEqual(again.read_field("txtK"), shown)
+
+
+if __name__ == "__main__":
+    d.main()

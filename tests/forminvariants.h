@@ -1,0 +1,91 @@
+#pragma once
+
+// What must hold of the window whatever the user did or the store held; shared
+// by the soak test and the fuzz targets. Each check returns what is wrong, or
+// an empty text when all is well.
+
+#include "app/controls.h"
+#include "app/form1.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStringList>
+
+namespace miv::test {
+
+// The browser panel is always in one of its three states.
+inline QString panelViolation(const Form1& form)
+{
+    QStringList wrong;
+    const bool option1 = form.Option1->isChecked();
+    const bool option2 = form.Option2->isChecked();
+    const int check2 = checkValue(form.Check2);
+    if (option1 == option2)
+        wrong << QStringLiteral("Option1 %1 and Option2 %2").arg(option1).arg(option2);
+    if (check2 == 2)
+        wrong << QStringLiteral("Check2 greyed");
+    if (form.Check2->isEnabled() != option1)
+        wrong << QStringLiteral("Check2 enabled %1 with Option1 %2").arg(form.Check2->isEnabled()).arg(option1);
+    if (form.Text1->isEnabled() != (option1 && check2 == 1))
+        wrong << QStringLiteral("Text1 enabled %1 with Option1 %2, Check2 %3")
+                     .arg(form.Text1->isEnabled())
+                     .arg(option1)
+                     .arg(check2);
+    if (form.Text2->isEnabled() != option2)
+        wrong << QStringLiteral("Text2 enabled %1 with Option2 %2").arg(form.Text2->isEnabled()).arg(option2);
+    return wrong.join(QStringLiteral("; "));
+}
+
+// The rate that a stored "Kurs" of `stored` comes back as: its general form, or "25".
+inline QString restoredRate(const QString& stored, const Platform& platform)
+{
+    try {
+        return platform.NumberToText(platform.TextToNumber<float>(stored));
+    } catch (const Failure&) {
+        return QStringLiteral("25");
+    }
+}
+
+// Right after loading, txtK holds "25" or a number's general form, which reads back to itself.
+inline QString rateViolation(const Form1& form, const Platform& platform)
+{
+    const QString rate = form.txtK->text();
+    if (rate == QLatin1StringView("25") || restoredRate(rate, platform) == rate)
+        return {};
+    return QStringLiteral("txtK holds \"%1\", which is not a number's general form").arg(rate);
+}
+
+// What a save keeps of the window: the next start must show the same.
+struct SavedState
+{
+    QString rate;
+    int beep = 0;
+    int browserChoice = 0;
+    QString path; // of the chosen browser; none for MSIE at its standard place
+
+    friend bool operator==(const SavedState&, const SavedState&) = default;
+
+    QString toString() const
+    {
+        return QStringLiteral("rate \"%1\", beep %2, browser %3, path \"%4\"").arg(rate).arg(beep).arg(browserChoice).arg(path);
+    }
+};
+
+inline SavedState savedState(const Form1& form)
+{
+    SavedState state;
+    state.rate = form.txtK->text();
+    state.beep = checkValue(form.Check1);
+    if (form.Option2->isChecked()) {
+        state.browserChoice = 2;
+        state.path = form.Text2->text();
+    } else if (checkValue(form.Check2) == 1) {
+        state.browserChoice = 1;
+        state.path = form.Text1->text();
+    }
+    return state;
+}
+
+} // namespace miv::test

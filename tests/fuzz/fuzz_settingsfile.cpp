@@ -1,0 +1,99 @@
+// libFuzzer target: the real settings store, its file written by someone else.
+//
+// The input is the whole INI file of a QtPlatform in a temporary folder, as a
+// sync tool, an editor or a broken disk may have left it. Whatever it holds:
+// the window builds and shows, loading leaves the file as it was, the browser
+// panel is in one of its states, txtK holds "25" or a number's general form,
+// an enabled path field holds the stored path, and a save followed by a fresh
+// start on the same file shows the same values again.
+
+#include "forminvariants.h"
+#include "fuzzapplication.h"
+#include "platform/qtplatform.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+
+using namespace miv;
+
+namespace {
+
+const char* const target = "fuzz_settingsfile";
+QTemporaryDir* folder = nullptr;
+
+void check(bool condition, const QString& what, const QByteArray& input)
+{
+    if (!condition)
+        fuzz::fail(target, what, input);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString loadedViolation(const Form1& form, QtPlatform& platform)
+{
+    QString wrong = test::panelViolation(form);
+    if (wrong.isEmpty())
+        wrong = test::rateViolation(form, platform);
+    const QString path = platform.ReadSetting(settingsApplication, settingsSection, QStringLiteral("BPath"));
+    if (wrong.isEmpty() && form.Text1->isEnabled() && form.Text1->text() != path)
+        wrong = QStringLiteral("Text1 is enabled but holds \"%1\"").arg(form.Text1->text());
+    if (wrong.isEmpty() && form.Text2->isEnabled() && form.Text2->text() != path)
+        wrong = QStringLiteral("Text2 is enabled but holds \"%1\"").arg(form.Text2->text());
+    return wrong;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::startApplication();
+    folder = new QTemporaryDir;
+    return folder->isValid() ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    // A new name for every input: QSettings caches a file it has read by its name, size and time.
+    static quint64 serial = 0;
+    const QString path = folder->filePath(QStringLiteral("Miv-%1.conf").arg(++serial));
+    {
+        QFile file(path);
+        check(file.open(QIODevice::WriteOnly) && file.write(input) == input.size(), QStringLiteral("cannot write ") + path,
+              input);
+    }
+
+    test::SavedState saved;
+    {
+        QtPlatform platform(path);
+        Form1 form(platform);
+        form.show();
+        check(form.isVisible(), QStringLiteral("the window does not show"), input);
+        const QString wrong = loadedViolation(form, platform);
+        check(wrong.isEmpty(), wrong, input);
+        check(contents(path) == input, QStringLiteral("loading changed the file"), input);
+        saved = test::savedState(form);
+        try {
+            form.module().SaveSettings();
+        } catch (const Failure& failure) {
+            fuzz::fail(target, QStringLiteral("saving failed: ") + failure.reason(), input);
+        }
+    }
+    {
+        QtPlatform platform(path);
+        Form1 again(platform);
+        const QString wrong = loadedViolation(again, platform);
+        check(wrong.isEmpty(), QStringLiteral("after a save and a fresh start: ") + wrong, input);
+        const test::SavedState restored = test::savedState(again);
+        check(restored == saved, QStringLiteral("saved %1, restored %2").arg(saved.toString(), restored.toString()),
+              input);
+    }
+    QFile::remove(path);
+    return 0;
+}

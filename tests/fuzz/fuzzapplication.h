@@ -1,0 +1,35 @@
+#pragma once
+
+// The application object that the window-building fuzz targets share. libFuzzer
+// has no main of ours, so it is made once, in LLVMFuzzerInitialize, and lives
+// until the process ends.
+
+#include "app/shell.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace miv::fuzz {
+
+inline void startApplication()
+{
+    // The window is built and shown, never drawn on a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "miv-fuzz";
+    static char* argv[] = {name, nullptr};
+    static QApplication* const app = new QApplication(argc, argv);
+    setUpApplication(*app);
+}
+
+[[noreturn]] inline void fail(const char* target, const QString& what, const QByteArray& input)
+{
+    std::fprintf(stderr, "%s: %s\n  input (%lld bytes): %s\n", target, qPrintable(what), qlonglong(input.size()),
+                 input.toPercentEncoding(" =[]/\\,;.").constData());
+    std::abort();
+}
+
+} // namespace miv::fuzz

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# package.sh CPACK_CONFIG APP_ID
+# Builds the Debian package, unpacks it into a scratch root as dpkg would
+# install it, checks its dependencies and files, then starts the unpacked miv
+# on the offscreen platform, closes it with SIGTERM once its window is up, and
+# checks that it ended well and saved its settings. Exit 77 (skipped) off Debian.
+set -euo pipefail
+config=$1
+app_id=$2
+
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is not installed (dpkg-dev): skipped"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+miv_pid=
+# cpack's install step rewrites the build's install_manifest.txt, from which a
+# user may uninstall a `cmake --install`: it gets back what it held.
+manifest=$(dirname "$config")/install_manifest.txt
+[ -f "$manifest" ] && cp -p "$manifest" "$work/manifest"
+restore_manifest() {
+    if [ -f "$work/manifest" ]; then
+        cp -p "$work/manifest" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+}
+cleanup() {
+    [ -n "$miv_pid" ] && kill -KILL "$miv_pid" 2>/dev/null
+    restore_manifest
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+if ! cpack -G DEB --config "$config" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    fail "cpack could not build the package"
+fi
+debs=("$work"/out/*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "cpack made no package, or more than one: ${debs[*]}"
+fi
+deb=${debs[0]}
+
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+for package in libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberation fonts-dejavu-core fonts-ocr-a; do
+    grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package"
+done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+for file in usr/bin/miv \
+    "usr/share/applications/$app_id.desktop" \
+    "usr/share/metainfo/$app_id.metainfo.xml" \
+    "usr/share/icons/hicolor/16x16/apps/$app_id.png" \
+    "usr/share/icons/hicolor/32x32/apps/$app_id.png"; do
+    [ -f "$root/$file" ] || fail "the package has no /$file"
+done
+[ -x "$root/usr/bin/miv" ] || fail "/usr/bin/miv is not executable"
+# The entry starts the program by the name the package installs.
+grep -qx 'Exec=miv' "$root/usr/share/applications/$app_id.desktop" || fail "the desktop entry does not start miv"
+grep -qx "Icon=$app_id" "$root/usr/share/applications/$app_id.desktop" || fail "the desktop entry's icon is not $app_id"
+# The software centre's view of the installed files together: metainfo, entry and icons.
+if command -v appstreamcli >/dev/null && ! appstreamcli validate-tree --no-net --no-color "$root" >"$work/tree.log" 2>&1; then
+    cat "$work/tree.log"
+    fail "appstreamcli does not accept the installed tree"
+fi
+
+# Start as a user would, in Russian, with settings of its own.
+export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
+"$root/usr/bin/miv" </dev/null >"$work/miv.log" 2>&1 &
+miv_pid=$!
+
+# Miv catches SIGTERM from just before it shows its window; until then the
+# signal would kill it. Its catching shows in the process's SigCgt mask.
+catches_term() {
+    local mask
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$miv_pid/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && (( (0x$mask >> 14) & 1 ))
+}
+for _ in $(seq 600); do
+    catches_term && break
+    kill -0 "$miv_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if ! catches_term; then
+    cat "$work/miv.log"
+    fail "miv did not get as far as showing its window"
+fi
+
+kill -TERM "$miv_pid"
+status=0
+wait "$miv_pid" || status=$?
+miv_pid=
+cat "$work/miv.log"
+[ "$status" -eq 0 ] || fail "miv ended with status $status after SIGTERM"
+
+settings=$XDG_CONFIG_HOME/Miv/Miv.conf
+[ -f "$settings" ] || fail "miv did not save its settings to $settings"
+grep -qx 'Kurs=25' "$settings" || fail "the saved rate is not the first run's 25: $(cat "$settings")"
+echo "miv $(dpkg-deb --field "$deb" Version) installs, starts and closes cleanly"

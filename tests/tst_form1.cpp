@@ -1,0 +1,712 @@
+#include "app/controls.h"
+#include "app/form1.h"
+#include "app/shell.h"
+#include "app/tabcontrol.h"
+#include "fakeplatform.h"
+#include "platform/buildinfo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+using namespace miv;
+
+namespace {
+
+// The window as it was designed: places and sizes in twips, fonts in points.
+struct Design
+{
+    const char* name;
+    int tab;
+    int left, top, width, height;
+    bool sizedToCaption;
+    QString text; // null: not a fixed text
+    QString family; // null: no font of its own to check
+    double points;
+    bool bold;
+    bool underline;
+    int alignment; // horizontal; -1 where the control has none
+    int typingLimit; // -1 where the control has none
+    bool enabled;
+};
+
+const QString windowFace = QStringLiteral("MS Sans Serif");
+const QString arial = QStringLiteral("Arial");
+constexpr int toLeft = Qt::AlignLeft;
+constexpr int toRight = Qt::AlignRight;
+constexpr int centred = Qt::AlignHCenter;
+
+const QList<Design>& design()
+{
+    static const QList<Design> controls{
+        {"Label1", 0, 1800, 120, 1215, 375, false, "Курс:", arial, 15.75, false, false, toRight, -1, true},
+        {"Label2", 0, 600, 840, 1215, 255, false, "Баксов:", windowFace, 8.25, false, false, toLeft, -1, true},
+        {"Label3", 0, 2400, 840, 1815, 255, false, "Рублев:", windowFace, 8.25, false, false, toLeft, -1, true},
+        {"Label4", 0, 600, 1680, 1575, 315, false, "В рубли >", arial, 12, true, false, centred, -1, true},
+        {"Label5", 0, 2400, 1680, 1575, 315, false, "< В доллары", arial, 12, true, false, centred, -1, true},
+        {"Label6", 0, 3840, 2400, 765, 225, true, "Выход", windowFace, 8.25, false, false, centred, -1, true},
+        {"Label7", 0, 480, 120, 975, 615, false, "Miv", arial, 26.25, true, false, toLeft, -1, true},
+        {"Label8", 0, 120, 120, 285, 195, false, "kv's", windowFace, 8.25, false, false, toLeft, -1, true},
+        {"Label15", 0, 2160, 600, 2205, 180, true, "Дробную часть отеляйте запятой.", arial, 6.75, false, false,
+         toLeft, -1, true},
+        {"txtK", 0, 3120, 120, 1095, 465, false, "25", arial, 15.75, true, false, toLeft, 5, true},
+        {"txtS", 0, 600, 1080, 1575, 450, false, "100", arial, 14.25, false, false, toLeft, 9, true},
+        {"txtR", 0, 2400, 1080, 1575, 450, false, "100", arial, 14.25, false, false, toLeft, 9, true},
+        {"Check1", 1, 120, 240, 4455, 255, false, "Звуковой сигнал после выполнения операции.", windowFace, 8.25,
+         false, false, -1, -1, true},
+        {"Option1", 1, 120, 600, 4455, 255, false, "Броузер MSIE 4.0 или выше", windowFace, 8.25, false, false, -1,
+         -1, true},
+        {"Check2", 1, 240, 840, 4380, 255, false, "Установлен не в C:\\Program Files\\Internet Explorer, а в:",
+         windowFace, 8.25, false, false, -1, -1, true},
+        {"Text1", 1, 240, 1080, 4335, 285, false, "C:\\Program Files\\Internet Explorer\\iexplore.exe", windowFace,
+         8.25, false, false, toLeft, 0, false},
+        {"Option2", 1, 120, 1440, 4455, 255, false, "Другой броузер, EXE расположен в:", windowFace, 8.25, false,
+         false, -1, -1, true},
+        {"Text2", 1, 240, 1680, 4335, 285, false, "C:\\Program Files\\Netscape\\netscape.exe", windowFace, 8.25,
+         false, false, toLeft, 0, false},
+        {"lblVer", 2, 240, 1920, 1455, 255, false, "Версия 2.6.15", windowFace, 8.25, false, false, centred, -1, true},
+        {"Label9", 2, 2040, 120, 2535, 495, false, "kv's Miv", arial, 26.25, true, false, toLeft, -1, true},
+        {"Label10", 2, 1920, 720, 2655, 375, false, "Программа для пересчета рублей в доллары и обратно.",
+         windowFace, 8.25, false, false, centred, -1, true},
+        {"Label11", 2, 2040, 1200, 2415, 255, false, "Автор:", windowFace, 8.25, false, false, centred, -1, true},
+        {"Label12", 2, 1920, 1440, 2655, 255, false, "Kir Vetrov", QStringLiteral("OCR A Extended"), 14.25, false,
+         false, centred, -1, true},
+        {"Label13", 2, 1920, 2040, 2655, 150, false, QString(), arial, 6, false, false, centred, -1, true},
+        {"Label14", 2, 2160, 1800, 2175, 255, false, QString::fromUtf16(build::homePageAddress), windowFace, 8.25,
+         false, true, centred, -1, true},
+        {"Picture1", 2, 120, 120, 1695, 1695, false, QString(), QString(), 0, false, false, -1, -1, true},
+    };
+    return controls;
+}
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+QString textOf(const QWidget* widget)
+{
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (auto* field = qobject_cast<const QLineEdit*>(widget))
+        return field->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    return QString();
+}
+
+int horizontalAlignment(const QWidget* widget)
+{
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return int(label->alignment() & Qt::AlignHorizontal_Mask);
+    if (auto* field = qobject_cast<const QLineEdit*>(widget))
+        return int(field->alignment() & Qt::AlignHorizontal_Mask);
+    return -1;
+}
+
+// The first and last rows and columns that hold any of the text's colour.
+QRect inkOf(QWidget* widget, const QColor& ink)
+{
+    const QImage image = widget->grab().toImage();
+    const QColor back = widget->palette().color(widget->backgroundRole());
+    QRect found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int distance = std::abs(pixel.red() - back.red()) + std::abs(pixel.green() - back.green())
+                + std::abs(pixel.blue() - back.blue());
+            const int toInk = std::abs(pixel.red() - ink.red()) + std::abs(pixel.green() - ink.green())
+                + std::abs(pixel.blue() - ink.blue());
+            if (distance > 120 && toInk < distance)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+enum class PanelSetup { AsFirstShown, Check2Checked, Option2Selected };
+enum class Edit { Type, Paste, Backspace };
+enum class ClosePath { ExitLabelClick, Close, WindowSystemClose, ExitLabelThenClose, CloseTwice };
+
+} // namespace
+
+Q_DECLARE_METATYPE(PanelSetup)
+Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(ClosePath)
+
+class tst_Form1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void window();
+    void tabControl();
+    void controls_data();
+    void controls();
+    void firstRunValues();
+    void look();
+    void handCursor();
+    void captionsFit();
+
+    void tabSwitching_data();
+    void tabSwitching();
+    void tabOrder_data();
+    void tabOrder();
+    void keyboardSwitchesTabs_data();
+    void keyboardSwitchesTabs();
+
+    void typingLimits_data();
+    void typingLimits();
+
+    void closing_data();
+    void closing();
+
+private:
+    QWidget* control(const char* name) const;
+    void showActive();
+    void selectTab(int index);
+    QString focusName() const;
+
+    std::unique_ptr<test::FakePlatform> fake;
+    std::unique_ptr<Form1> form;
+};
+
+void tst_Form1::initTestCase()
+{
+    setUpApplication(*qApp);
+}
+
+void tst_Form1::init()
+{
+    fake = std::make_unique<test::FakePlatform>(QLocale::system());
+    form = std::make_unique<Form1>(*fake);
+}
+
+void tst_Form1::cleanup()
+{
+    form.reset();
+    fake.reset();
+}
+
+QWidget* tst_Form1::control(const char* name) const
+{
+    auto* widget = form->findChild<QWidget*>(QLatin1StringView(name));
+    if (!widget)
+        qWarning("no control named %s", name);
+    return widget;
+}
+
+void tst_Form1::showActive()
+{
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+}
+
+// As the user does it: a click on the tab's caption.
+void tst_Form1::selectTab(int index)
+{
+    QTabBar* tabs = form->SSTab1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    QCOMPARE(form->SSTab1->currentIndex(), index);
+}
+
+QString tst_Form1::focusName() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("(none)");
+    if (focus == form->SSTab1->tabBar())
+        return QStringLiteral("SSTab1");
+    return focus->objectName();
+}
+
+void tst_Form1::window()
+{
+    QCOMPARE(form->objectName(), u"Form1");
+    QCOMPARE(form->windowTitle(), u"Miv");
+    QCOMPARE(form->size(), QSize(315, 182));
+    QCOMPARE(form->minimumSize(), QSize(315, 182));
+    QCOMPARE(form->maximumSize(), QSize(315, 182));
+
+    const Qt::WindowFlags flags = form->windowFlags();
+    QVERIFY(form->isWindow());
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    const QList<QSize> iconSizes = form->windowIcon().availableSizes();
+    QVERIFY2(iconSizes.contains(QSize(16, 16)), "no 16 px window icon");
+    QVERIFY2(iconSizes.contains(QSize(32, 32)), "no 32 px window icon");
+
+    QCOMPARE(form->font().family(), windowFace);
+    QCOMPARE(form->font().pixelSize(), 11);
+    QVERIFY(!form->font().bold());
+}
+
+void tst_Form1::tabControl()
+{
+    QCOMPARE(form->SSTab1->objectName(), u"SSTab1");
+    QCOMPARE(form->SSTab1->geometry(), twips(0, 0, 4695, 2655));
+    QCOMPARE(form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly), QList<QWidget*>{form->SSTab1});
+
+    const QTabBar* tabs = form->SSTab1->tabBar();
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabText(0), u"Главная");
+    QCOMPARE(tabs->tabText(1), u"Опции");
+    QCOMPARE(tabs->tabText(2), u"Информация");
+    QCOMPARE(form->SSTab1->currentIndex(), 0);
+    QCOMPARE(tabs->shape(), QTabBar::RoundedSouth);
+    QCOMPARE(tabs->font().family(), windowFace);
+    QCOMPARE(tabs->font().pixelSize(), 11);
+
+    // One row along the bottom edge, 20 px high, each tab as wide as its
+    // caption, side by side from the left, with the Exit label to their right.
+    const QRect row = QRect(tabs->mapTo(form->SSTab1, QPoint()), tabs->size());
+    QCOMPARE(row.bottom(), form->SSTab1->height() - 1);
+    QCOMPARE(row.left(), 0);
+    int nextLeft = 0;
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        const QRect rect = tabs->tabRect(tab);
+        QCOMPARE(rect.height(), 20);
+        QCOMPARE(rect.left(), nextLeft);
+        const int caption = tabs->fontMetrics().horizontalAdvance(tabs->tabText(tab));
+        const int padding = tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+        QVERIFY(rect.width() > caption);
+        QVERIFY2(rect.width() <= caption + 2 * padding, "the tab is stretched");
+        nextLeft = rect.right() + 1;
+    }
+    QVERIFY(form->Label6->x() >= row.left() + nextLeft);
+    QVERIFY(form->Label6->geometry().top() >= row.top());
+}
+
+void tst_Form1::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("sizedToCaption");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("underline");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("typingLimit");
+    QTest::addColumn<bool>("enabled");
+
+    for (const Design& d : design()) {
+        QTest::newRow(d.name) << QString::fromLatin1(d.name) << d.tab << twips(d.left, d.top, d.width, d.height)
+                              << d.sizedToCaption << d.text << d.family << d.points << d.bold << d.underline
+                              << d.alignment << d.typingLimit << d.enabled;
+    }
+}
+
+void tst_Form1::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(int, tab);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, sizedToCaption);
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+    QFETCH(bool, underline);
+    QFETCH(int, alignment);
+    QFETCH(int, typingLimit);
+    QFETCH(bool, enabled);
+
+    QWidget* widget = control(qPrintable(name));
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget(), form->SSTab1);
+    form->SSTab1->setCurrentIndex(tab);
+    QVERIFY(widget->isVisibleTo(form.get()));
+
+    if (sizedToCaption)
+        QCOMPARE(widget->pos(), geometry.topLeft());
+    else
+        QCOMPARE(widget->geometry(), geometry);
+
+    if (!text.isNull())
+        QCOMPARE(textOf(widget), text);
+    if (!family.isNull()) {
+        QCOMPARE(widget->font().family(), family);
+        QCOMPARE(widget->font().pixelSize(), qRound(points * 96 / 72));
+        QCOMPARE(widget->font().bold(), bold);
+        QCOMPARE(widget->font().underline(), underline);
+        QVERIFY(!widget->font().italic());
+    }
+    QCOMPARE(horizontalAlignment(widget), alignment);
+    if (typingLimit >= 0) {
+        auto* field = qobject_cast<LimitedLineEdit*>(widget);
+        QVERIFY(field);
+        QCOMPARE(field->typingLimit(), typingLimit);
+        // Qt's own limit would cut what the program writes.
+        QCOMPARE(field->maxLength(), QLineEdit().maxLength());
+    }
+    QCOMPARE(widget->isEnabled(), enabled);
+}
+
+void tst_Form1::firstRunValues()
+{
+    QCOMPARE(checkValue(form->Check1), 1);
+    QVERIFY(form->Option1->isChecked());
+    QVERIFY(!form->Option2->isChecked());
+    QCOMPARE(checkValue(form->Check2), 0);
+    QVERIFY(form->Check2->isEnabled());
+    QVERIFY(!form->Text1->isEnabled());
+    QVERIFY(!form->Text2->isEnabled());
+    QCOMPARE(form->lblVer->text(), u"Версия 2.6.15");
+
+    const QString credit = form->Label13->text();
+    QVERIFY2(credit.contains(u"C++") && credit.contains(u"Qt"), qPrintable(credit));
+    QVERIFY(!credit.contains(u'\n'));
+    QVERIFY(form->Label13->fontMetrics().horizontalAdvance(credit) <= form->Label13->contentsRect().width());
+    // Loading reads the store but writes nothing.
+    QVERIFY(fake->writes.isEmpty());
+}
+
+void tst_Form1::look()
+{
+    const QPalette system = QApplication::palette();
+    for (ClickLabel* button : {form->Label4, form->Label5, form->Label6}) {
+        QVERIFY(button->autoFillBackground());
+        QCOMPARE(button->palette().color(button->backgroundRole()), system.color(QPalette::Base));
+        QCOMPARE(textColour(button), system.color(QPalette::Text));
+    }
+    QCOMPARE(textColour(form->Label12), QColor(255, 0, 0));
+    QCOMPARE(textColour(form->Label14), QColor(0, 0, 255));
+    QCOMPARE(textColour(form->Label1), system.color(QPalette::WindowText));
+    QCOMPARE(form->Picture1->frameShadow(), QFrame::Sunken);
+    // A label is no block of another colour on the page.
+    const QImage page = form->SSTab1->grab().toImage();
+    const QPoint corner = form->Label2->geometry().topRight();
+    QCOMPARE(page.pixelColor(corner + QPoint(-2, 2)), page.pixelColor(corner + QPoint(4, 2)));
+    QVERIFY(form->Label10->wordWrap());
+}
+
+void tst_Form1::handCursor()
+{
+    const QList<QWidget*> pointing{form->Label4, form->Label5, form->Label6, form->Label14};
+    const QImage hand = form->Label4->cursor().pixmap().toImage();
+    QCOMPARE(hand.size(), QSize(32, 32));
+    for (int y = 0; y < hand.height(); ++y) {
+        for (int x = 0; x < hand.width(); ++x) {
+            const QColor pixel = hand.pixelColor(x, y);
+            QVERIFY2(pixel.alpha() == 0 || pixel == Qt::black || pixel == Qt::white, "the hand is not black and white");
+        }
+    }
+    for (QWidget* widget : pointing) {
+        QCOMPARE(widget->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(widget->cursor().hotSpot(), QPoint(5, 0));
+        QCOMPARE(widget->cursor().pixmap().toImage(), hand);
+    }
+    // The others keep the toolkit's pointer: the arrow, or the text beam over a field.
+    for (const Design& d : design()) {
+        QWidget* widget = control(d.name);
+        QVERIFY2(widget, d.name);
+        if (pointing.contains(widget))
+            continue;
+        const Qt::CursorShape standard = qobject_cast<QLineEdit*>(widget) ? Qt::IBeamCursor : Qt::ArrowCursor;
+        QVERIFY2(widget->cursor().shape() == standard, d.name);
+    }
+}
+
+// At 96 DPI with the faces the program substitutes, nothing is cut off.
+void tst_Form1::captionsFit()
+{
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{form->Check1, form->Option1, form->Check2,
+                                                                          form->Option2}) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool radio = qobject_cast<QRadioButton*>(button);
+        const QRect room = button->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= room.width(),
+                 qPrintable(button->objectName()));
+    }
+    for (QLabel* label : std::initializer_list<QLabel*>{form->Label6, form->Label15}) {
+        QVERIFY(!label->wordWrap());
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(label->objectName()));
+        QVERIFY2(label->fontMetrics().height() <= label->contentsRect().height(), qPrintable(label->objectName()));
+    }
+    const QFontMetrics metrics = form->Label10->fontMetrics();
+    const QRect wrapped = metrics.boundingRect(form->Label10->contentsRect(), Qt::TextWordWrap | Qt::AlignHCenter,
+                                               form->Label10->text());
+    QCOMPARE(qRound(double(wrapped.height()) / metrics.lineSpacing()), 2);
+    QVERIFY2(2 * metrics.height() <= form->Label10->contentsRect().height(), "Label10's second line is cut");
+
+    // Letters that reach the edge of the box have been cut by it.
+    form->SSTab1->setCurrentIndex(2);
+    for (QLabel* label : {form->Label9, form->Label12}) {
+        const QRect ink = inkOf(label, textColour(label));
+        QVERIFY2(!ink.isEmpty(), qPrintable(label->objectName()));
+        QVERIFY2(ink.top() > 0 && ink.bottom() < label->height() - 1 && ink.left() > 0
+                     && ink.right() < label->width() - 1,
+                 qPrintable(QStringLiteral("%1: letters at %2,%3 %4x%5")
+                                .arg(label->objectName())
+                                .arg(ink.x())
+                                .arg(ink.y())
+                                .arg(ink.width())
+                                .arg(ink.height())));
+    }
+}
+
+void tst_Form1::tabSwitching_data()
+{
+    QTest::addColumn<QList<int>>("clicks");
+
+    QTest::newRow("Опции") << QList<int>{1};
+    QTest::newRow("Информация") << QList<int>{2};
+    QTest::newRow("Опции, then Главная again") << QList<int>{1, 0};
+    QTest::newRow("Информация, then Опции") << QList<int>{2, 1};
+    QTest::newRow("the selected tab clicked again") << QList<int>{0};
+}
+
+void tst_Form1::tabSwitching()
+{
+    QFETCH(QList<int>, clicks);
+
+    showActive();
+    for (int tab : std::as_const(clicks))
+        selectTab(tab);
+
+    const int selected = clicks.last();
+    for (const Design& d : design()) {
+        QWidget* widget = control(d.name);
+        QVERIFY2(widget && widget->isVisible() == (d.tab == selected), d.name);
+    }
+}
+
+void tst_Form1::tabOrder_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<PanelSetup>("setup");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("Главная") << 0 << PanelSetup::AsFirstShown << QStringList{"SSTab1", "txtK", "txtS", "txtR", "SSTab1"};
+    QTest::newRow("Опции, disabled paths skipped")
+        << 1 << PanelSetup::AsFirstShown << QStringList{"SSTab1", "Check1", "Option1", "Check2", "SSTab1"};
+    QTest::newRow("Опции, Text1 once enabled")
+        << 1 << PanelSetup::Check2Checked << QStringList{"SSTab1", "Check1", "Option1", "Check2", "Text1", "SSTab1"};
+    QTest::newRow("Опции, only the selected option")
+        << 1 << PanelSetup::Option2Selected << QStringList{"SSTab1", "Check1", "Option2", "Text2", "SSTab1"};
+    QTest::newRow("Информация") << 2 << PanelSetup::AsFirstShown << QStringList{"SSTab1", "Picture1", "SSTab1"};
+}
+
+void tst_Form1::tabOrder()
+{
+    QFETCH(int, tab);
+    QFETCH(PanelSetup, setup);
+    QFETCH(QStringList, order);
+
+    if (setup == PanelSetup::Check2Checked)
+        form->Check2->setChecked(true);
+    if (setup == PanelSetup::Option2Selected)
+        form->Option2->setChecked(true);
+    showActive();
+    // The window opens with the focus on the tab control.
+    QCOMPARE(focusName(), u"SSTab1");
+    selectTab(tab);
+    form->SSTab1->tabBar()->setFocus(Qt::OtherFocusReason);
+
+    QStringList forward{focusName()};
+    for (qsizetype step = 1; step < order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward.append(focusName());
+    }
+    QCOMPARE(forward, order);
+
+    QStringList backward{focusName()};
+    for (qsizetype step = 1; step < order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backward.append(focusName());
+    }
+    std::reverse(order.begin(), order.end());
+    QCOMPARE(backward, order);
+}
+
+void tst_Form1::keyboardSwitchesTabs_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<int>("selected");
+
+    QTest::newRow("Ctrl+Tab in the rate field") << 0 << "txtK" << false << 1;
+    QTest::newRow("Ctrl+Shift+Tab wraps to the last tab") << 0 << "SSTab1" << true << 2;
+    QTest::newRow("Ctrl+Tab wraps to the first tab") << 2 << "Picture1" << false << 0;
+}
+
+void tst_Form1::keyboardSwitchesTabs()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, focus);
+    QFETCH(bool, back);
+    QFETCH(int, selected);
+
+    showActive();
+    selectTab(tab);
+    QWidget* focused = focus == u"SSTab1" ? form->SSTab1->tabBar() : control(qPrintable(focus));
+    focused->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(focusName(), focus);
+
+    QTest::keyClick(focused, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                    back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+
+    QCOMPARE(form->SSTab1->currentIndex(), selected);
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY2(QApplication::focusWidget()->isVisible(), qPrintable(focusName()));
+}
+
+void tst_Form1::typingLimits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("selectionStart");
+    QTest::addColumn<int>("selectionLength"); // 0: the cursor stands at selectionStart
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("cursor");
+
+    QTest::newRow("rate typed up to its limit") << "txtK" << "" << 0 << 0 << Edit::Type << "25,55" << "25,55" << 5;
+    QTest::newRow("rate typing stops at 5") << "txtK" << "" << 0 << 0 << Edit::Type << "1234567" << "12345" << 5;
+    QTest::newRow("dollars typing stops at 9") << "txtS" << "" << 0 << 0 << Edit::Type << "12345678901" << "123456789"
+                                               << 9;
+    QTest::newRow("rubles typing stops at 9") << "txtR" << "1" << 1 << 0 << Edit::Type << "2345678901" << "123456789"
+                                              << 9;
+    QTest::newRow("typing into a full field, mid-text") << "txtK" << "12345" << 2 << 0 << Edit::Type << "9" << "12345"
+                                                        << 2;
+    QTest::newRow("typing over a selection replaces it")
+        << "txtK" << "12345" << 1 << 3 << Edit::Type << "9" << "195" << 2;
+    QTest::newRow("repeated digits keep the cursor") << "txtK" << "1111" << 1 << 0 << Edit::Type << "11" << "11111"
+                                                     << 2;
+    QTest::newRow("paste cut to fit") << "txtK" << "25" << 2 << 0 << Edit::Paste << "12345" << "25123" << 5;
+    QTest::newRow("paste into the middle cut to fit")
+        << "txtS" << "1000" << 1 << 0 << Edit::Paste << "98765432" << "198765000" << 6;
+    QTest::newRow("paste over a selection cut to fit")
+        << "txtK" << "12345" << 0 << 5 << Edit::Paste << "6789012" << "67890" << 5;
+    QTest::newRow("paste into a full field") << "txtR" << "123456789" << 9 << 0 << Edit::Paste << "1" << "123456789"
+                                             << 9;
+    QTest::newRow("long program text: typing rejected")
+        << "txtR" << "3086419725" << 10 << 0 << Edit::Type << "1" << "3086419725" << 10;
+    QTest::newRow("long program text: deleting allowed")
+        << "txtR" << "3086419725" << 10 << 0 << Edit::Backspace << "" << "308641972" << 9;
+    QTest::newRow("long program text: a paste over a selection is cut")
+        << "txtR" << "3086419725" << 0 << 2 << Edit::Paste << "11" << "186419725" << 1;
+    QTest::newRow("paths have no limit") << "Text2" << "" << 0 << 0 << Edit::Type
+                                         << "C:\\Program Files\\Mozilla Firefox\\firefox.exe"
+                                         << "C:\\Program Files\\Mozilla Firefox\\firefox.exe" << 44;
+}
+
+void tst_Form1::typingLimits()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionLength);
+    QFETCH(Edit, edit);
+    QFETCH(QString, input);
+    QFETCH(QString, after);
+    QFETCH(int, cursor);
+
+    auto* edited = form->findChild<LimitedLineEdit*>(field);
+    QVERIFY(edited);
+    if (field == u"Text2")
+        form->Option2->setChecked(true);
+    form->SSTab1->setCurrentIndex(field.startsWith(u"txt") ? 0 : 1);
+    showActive();
+    edited->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), edited);
+
+    // What the program writes stays whole, whatever the limit.
+    edited->setText(before);
+    QCOMPARE(edited->text(), before);
+    if (selectionLength > 0)
+        edited->setSelection(selectionStart, selectionLength);
+    else
+        edited->setCursorPosition(selectionStart);
+
+    switch (edit) {
+    case Edit::Type:
+        QTest::keyClicks(edited, input);
+        break;
+    case Edit::Paste:
+        QGuiApplication::clipboard()->setText(input);
+        QCOMPARE(QGuiApplication::clipboard()->text(), input);
+        QTest::keySequence(edited, QKeySequence::Paste);
+        break;
+    case Edit::Backspace:
+        QTest::keyClick(edited, Qt::Key_Backspace);
+        break;
+    }
+
+    QCOMPARE(edited->text(), after);
+    QCOMPARE(edited->cursorPosition(), cursor);
+}
+
+void tst_Form1::closing_data()
+{
+    QTest::addColumn<ClosePath>("path");
+
+    QTest::newRow("a click on the Exit label") << ClosePath::ExitLabelClick;
+    QTest::newRow("close()") << ClosePath::Close;
+    QTest::newRow("the window system's close") << ClosePath::WindowSystemClose;
+    QTest::newRow("Exit label, then close()") << ClosePath::ExitLabelThenClose;
+    QTest::newRow("close() twice") << ClosePath::CloseTwice;
+}
+
+void tst_Form1::closing()
+{
+    QFETCH(ClosePath, path);
+
+    showActive();
+    QVERIFY(fake->writes.isEmpty());
+    switch (path) {
+    case ClosePath::ExitLabelClick:
+        QTest::mouseClick(form->Label6, Qt::LeftButton, {}, form->Label6->rect().center());
+        break;
+    case ClosePath::Close:
+        form->close();
+        break;
+    case ClosePath::WindowSystemClose:
+        form->windowHandle()->close();
+        break;
+    case ClosePath::ExitLabelThenClose:
+        QTest::mouseClick(form->Label6, Qt::LeftButton, {}, form->Label6->rect().center());
+        form->close();
+        break;
+    case ClosePath::CloseTwice:
+        form->close();
+        form->close();
+        break;
+    }
+
+    QTRY_VERIFY(!form->isVisible());
+    QVERIFY(form->isUnloaded());
+    QVERIFY(!form->unloadFailure());
+    // Every setting is written once: one SaveSettings, however the window was closed.
+    QVERIFY(!fake->writes.isEmpty());
+    for (const QString& key : std::as_const(fake->writes))
+        QVERIFY2(fake->writes.count(key) == 1, qPrintable(key));
+    QCOMPARE(fake->writes.count(QStringLiteral("Kurs")), 1);
+}
+
+QTEST_MAIN(tst_Form1)
+#include "tst_form1.moc"

@@ -1,0 +1,308 @@
+#include "app/controls.h"
+#include "app/form1.h"
+#include "app/tabcontrol.h"
+#include "fakeplatform.h"
+#include "platform/buildinfo.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <memory>
+
+using namespace miv;
+
+namespace {
+
+const QString homePage = QString::fromUtf16(build::homePageAddress);
+const QString address = QStringLiteral("http://") + homePage;
+const QString standardMsie = QStringLiteral("c:\\program files\\internet explorer\\iexplore.exe");
+const QColor red(255, 0, 0);
+const QColor blue(0, 0, 255);
+
+// Everything a launch must leave as it was.
+struct Snapshot
+{
+    bool option1, option2;
+    int check2;
+    bool check2Enabled, text1Enabled, text2Enabled;
+    QString text1, text2;
+    QMap<QString, QString> store;
+    QStringList writes;
+
+    static Snapshot of(const Form1& f, const test::FakePlatform& fake)
+    {
+        return {f.Option1->isChecked(),
+                f.Option2->isChecked(),
+                checkValue(f.Check2),
+                f.Check2->isEnabled(),
+                f.Text1->isEnabled(),
+                f.Text2->isEnabled(),
+                f.Text1->text(),
+                f.Text2->text(),
+                fake.store,
+                fake.writes};
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+} // namespace
+
+class tst_HomePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsTheChosenBrowser_data();
+    void startsTheChosenBrowser();
+    void failureShowsTheCommand_data();
+    void failureShowsTheCommand();
+    void pressAndReleaseRecolour_data();
+    void pressAndReleaseRecolour();
+    void blueByTheTimeOfTheLaunch_data();
+    void blueByTheTimeOfTheLaunch();
+
+private:
+    void makeForm();
+    // Puts the panel into `state` ("0", "1" or "2", with Check2 checked for "2+")
+    // and types `path` into the field that state uses, or sets it there if the field is disabled.
+    void choose(const QString& state, const QString& path);
+    void clickLink();
+
+    std::unique_ptr<test::FakePlatform> m_fake;
+    std::unique_ptr<Form1> m_form;
+};
+
+void tst_HomePage::init()
+{
+    m_fake = std::make_unique<test::FakePlatform>();
+}
+
+void tst_HomePage::cleanup()
+{
+    m_form.reset();
+    m_fake.reset();
+}
+
+void tst_HomePage::makeForm()
+{
+    m_form = std::make_unique<Form1>(*m_fake);
+}
+
+void tst_HomePage::choose(const QString& state, const QString& path)
+{
+    Form1& f = *m_form;
+    f.Check2->setChecked(state == u"1" || state == u"2+");
+    (state.startsWith(u'2') ? f.Option2 : f.Option1)->setChecked(true);
+    QLineEdit* const field = state.startsWith(u'2') ? f.Text2 : f.Text1;
+    if (path.isNull())
+        return;
+    if (!field->isEnabled()) {
+        field->setText(path);
+        return;
+    }
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, path);
+    QCOMPARE(field->text(), path);
+}
+
+void tst_HomePage::clickLink()
+{
+    m_form->SSTab1->setCurrentIndex(2);
+    QTest::mouseClick(m_form->Label14, Qt::LeftButton);
+}
+
+void tst_HomePage::startsTheChosenBrowser_data()
+{
+    QTest::addColumn<QString>("storedBrowser"); // null: nothing stored
+    QTest::addColumn<QString>("storedPath");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("typed"); // into the state's path field; null: left as it is
+    QTest::addColumn<QString>("program");
+
+    const QString none;
+    QTest::newRow("fresh start: the standard MSIE path") << none << none << "0" << none << standardMsie;
+    QTest::newRow("state 0 ignores Text1") << none << none << "0"
+                                           << "D:\\IE\\iexplore.exe" << standardMsie;
+    QTest::newRow("state 0 ignores the stored path") << "0"
+                                                     << "D:\\Stored\\iexplore.exe"
+                                                     << "0" << none << standardMsie;
+    QTest::newRow("state 1: Text1 with spaces inside, unquoted") << none << none << "1"
+                                                                 << "D:\\Internet Explorer 6\\iexplore.exe"
+                                                                 << "D:\\Internet Explorer 6\\iexplore.exe";
+    QTest::newRow("state 1 keeps leading and trailing spaces") << none << none << "1"
+                                                               << "  D:\\IE\\iexplore.exe "
+                                                               << "  D:\\IE\\iexplore.exe ";
+    QTest::newRow("state 1 with Text1 empty") << none << none << "1"
+                                              << ""
+                                              << "";
+    QTest::newRow("state 1: Text1 as it is now, not as stored") << "1"
+                                                                << "D:\\Stored\\iexplore.exe"
+                                                                << "1"
+                                                                << "D:\\Typed\\iexplore.exe"
+                                                                << "D:\\Typed\\iexplore.exe";
+    QTest::newRow("state 1: the restored path when nothing was typed") << "1"
+                                                                       << "D:\\Stored\\iexplore.exe"
+                                                                       << "1" << none << "D:\\Stored\\iexplore.exe";
+    QTest::newRow("state 2: Text2 with spaces inside") << none << none << "2"
+                                                       << "/opt/my browser/bin/run"
+                                                       << "/opt/my browser/bin/run";
+    QTest::newRow("state 2 keeps leading and trailing spaces") << none << none << "2"
+                                                               << " /usr/bin/firefox  "
+                                                               << " /usr/bin/firefox  ";
+    QTest::newRow("state 2 with Text2 empty") << none << none << "2"
+                                              << ""
+                                              << "";
+    QTest::newRow("state 2 with Check2 checked still uses Text2") << none << none << "2+"
+                                                                  << "C:\\Opera\\opera.exe"
+                                                                  << "C:\\Opera\\opera.exe";
+}
+
+void tst_HomePage::startsTheChosenBrowser()
+{
+    QFETCH(QString, storedBrowser);
+    QFETCH(QString, storedPath);
+    QFETCH(QString, state);
+    QFETCH(QString, typed);
+    QFETCH(QString, program);
+
+    if (!storedBrowser.isNull()) {
+        m_fake->setSetting(QStringLiteral("Browser"), storedBrowser);
+        m_fake->setSetting(QStringLiteral("BPath"), storedPath);
+    }
+    makeForm();
+    choose(state, typed);
+    const Snapshot before = Snapshot::of(*m_form, *m_fake);
+
+    clickLink();
+
+    QCOMPARE(m_fake->starts.size(), 1);
+    QCOMPARE(m_fake->starts[0].program, program);
+    QCOMPARE(m_fake->starts[0].argument, address);
+    QCOMPARE(int(m_fake->starts[0].state), 2);
+    // A launch that starts shows nothing and changes nothing.
+    QVERIFY(m_fake->messageBoxes.isEmpty());
+    QVERIFY(Snapshot::of(*m_form, *m_fake) == before);
+    QCOMPARE(textColour(m_form->Label14), blue);
+}
+
+void tst_HomePage::failureShowsTheCommand_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+
+    const QString last = QStringLiteral("\rВозможно неверно указан путь к EXE-файлу вашего броузера."
+                                        "\rПроверьте установки на вкладке Опции или самомтоятельно наберите ")
+        + homePage + QStringLiteral(" в адресной строке обозревателя.");
+    const QString first = QStringLiteral("Ошибка!\rВозникла ошибка при выполнении следующей команды: ");
+
+    QTest::newRow("state 0: the standard MSIE path")
+        << "0" << QString() << first + standardMsie + u' ' + address + last;
+    QTest::newRow("state 1: a path with spaces, leading and trailing")
+        << "1"
+        << " D:\\My IE\\iexplore.exe  " << first + " D:\\My IE\\iexplore.exe   " + address + last;
+    QTest::newRow("state 2 with Text2 empty: nothing between the colon's space and the space")
+        << "2"
+        << "" << first + u' ' + address + last;
+}
+
+void tst_HomePage::failureShowsTheCommand()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+
+    m_fake->startSucceeds = false;
+    makeForm();
+    choose(state, typed);
+    const Snapshot before = Snapshot::of(*m_form, *m_fake);
+
+    clickLink();
+
+    QCOMPARE(m_fake->starts.size(), 1);
+    QCOMPARE(m_fake->messageBoxes.size(), 1);
+    const test::FakePlatform::MessageBox& box = m_fake->messageBoxes[0];
+    QCOMPARE(box.text, message);
+    QCOMPARE(box.text.count(u'\r'), 3);
+    QVERIFY(!box.text.contains(u'\n'));
+    QCOMPARE(int(box.style), 16);
+    QVERIFY(!box.title.has_value());
+    // The user corrects the path and clicks again: nothing was reset or stored.
+    QVERIFY(Snapshot::of(*m_form, *m_fake) == before);
+    QCOMPARE(textColour(m_form->Label14), blue);
+}
+
+void tst_HomePage::pressAndReleaseRecolour_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("shift");
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<int>("launches");
+
+    const QPoint centre(-1, -1); // stands for the label's centre
+    QTest::newRow("left click in the centre launches")
+        << Qt::LeftButton << Qt::KeyboardModifiers() << centre << centre << 1;
+    QTest::newRow("left click with Shift and Ctrl at the corner launches")
+        << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier) << QPoint(0, 0)
+        << QPoint(0, 0) << 1;
+    QTest::newRow("left press released off the label")
+        << Qt::LeftButton << Qt::KeyboardModifiers() << centre << QPoint(-20, -20) << 0;
+    QTest::newRow("right button") << Qt::RightButton << Qt::KeyboardModifiers() << centre << centre << 0;
+    QTest::newRow("middle button with Alt")
+        << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::AltModifier) << QPoint(3, 2) << QPoint(3, 2) << 0;
+}
+
+void tst_HomePage::pressAndReleaseRecolour()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, shift);
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, release);
+    QFETCH(int, launches);
+
+    makeForm();
+    m_form->SSTab1->setCurrentIndex(2);
+    ClickLabel* const link = m_form->Label14;
+    const QPoint centre = link->rect().center();
+    QCOMPARE(textColour(link), blue);
+
+    QTest::mousePress(link, button, shift, press == QPoint(-1, -1) ? centre : press);
+    QCOMPARE(textColour(link), red);
+    QCOMPARE(m_fake->starts.size(), 0);
+    QTest::mouseRelease(link, button, shift, release == QPoint(-1, -1) ? centre : release);
+    QCOMPARE(textColour(link), blue);
+    QCOMPARE(m_fake->starts.size(), launches);
+}
+
+void tst_HomePage::blueByTheTimeOfTheLaunch_data()
+{
+    QTest::addColumn<bool>("startSucceeds");
+    QTest::newRow("browser started") << true;
+    QTest::newRow("failure message shown") << false;
+}
+
+void tst_HomePage::blueByTheTimeOfTheLaunch()
+{
+    QFETCH(bool, startSucceeds);
+
+    m_fake->startSucceeds = startSucceeds;
+    makeForm();
+    QList<QColor> atStart;
+    QList<QColor> atMessage;
+    m_fake->onStartProcess = [&] { atStart << textColour(m_form->Label14); };
+    m_fake->onMessageBox = [&] { atMessage << textColour(m_form->Label14); };
+
+    clickLink();
+
+    QCOMPARE(atStart, QList<QColor>{blue});
+    QCOMPARE(atMessage, startSucceeds ? QList<QColor>{} : QList<QColor>{blue});
+}
+
+QTEST_MAIN(tst_HomePage)
+#include "tst_homepage.moc"

@@ -1,0 +1,153 @@
+#include "app/shell.h"
+#include "platform/qtplatform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+using namespace miv;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(MessageStyle)
+
+// The real box, shown modally by QtPlatform::ShowMessageBox and closed by its OK
+// button from a timer once it has become the active modal widget.
+class tst_MessageBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void showsBox_data();
+    void showsBox();
+
+private:
+    QTemporaryDir m_store;
+};
+
+namespace {
+
+struct SeenBox
+{
+    bool seen = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QString shownText; // what the box's own label displays
+    int shownLines = 0;
+    bool modal = false;
+    QStringList buttons;
+};
+
+// Looks at the box as soon as it is the active modal widget, then presses OK.
+std::unique_ptr<QTimer> closeWhenShown(SeenBox& seen)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [timer = timer.get(), &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        timer->stop();
+        seen.seen = true;
+        seen.icon = box->icon();
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.format = box->textFormat();
+        seen.modal = box->isModal();
+        for (QAbstractButton* button : box->buttons())
+            seen.buttons.append(box->standardButton(button) == QMessageBox::Ok ? QStringLiteral("Ok") : button->text());
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            seen.shownText = label->text();
+            const QFontMetrics metrics(label->font());
+            seen.shownLines = qRound(double(label->sizeHint().height()) / metrics.lineSpacing());
+            if (label->textFormat() != Qt::PlainText)
+                seen.format = label->textFormat();
+        }
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    timer->start();
+    return timer;
+}
+
+} // namespace
+
+void tst_MessageBox::initTestCase()
+{
+    QVERIFY(m_store.isValid());
+    setUpApplication(*qApp);
+}
+
+void tst_MessageBox::cleanup()
+{
+    QTRY_VERIFY2(QApplication::topLevelWidgets().isEmpty(), "a box was left behind");
+}
+
+void tst_MessageBox::showsBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<MessageStyle>("style");
+    QTest::addColumn<std::optional<QString>>("title");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("shownText");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("style 48 with its title") << QStringLiteral("Внимание") << MessageStyle::Exclamation
+                                             << std::optional<QString>(QStringLiteral("Ошибка")) << QMessageBox::Warning
+                                             << "Ошибка" << "Внимание" << 1;
+    QTest::newRow("style 16 without a title") << QStringLiteral("Стоп") << MessageStyle::Stop << std::optional<QString>()
+                                              << QMessageBox::Critical << "Miv" << "Стоп" << 1;
+    QTest::newRow("lone carriage return, style 48")
+        << QStringLiteral("Не цифры.\rПовторите ввод.") << MessageStyle::Exclamation
+        << std::optional<QString>(QStringLiteral("Ошибка")) << QMessageBox::Warning << "Ошибка"
+        << "Не цифры.\nПовторите ввод." << 2;
+    QTest::newRow("three carriage returns, style 16")
+        << QStringLiteral("Ошибка!\rкоманда\rпуть\rадрес") << MessageStyle::Stop << std::optional<QString>()
+        << QMessageBox::Critical << "Miv" << "Ошибка!\nкоманда\nпуть\nадрес" << 4;
+    QTest::newRow("carriage return and line feed make one break")
+        << QStringLiteral("one\r\ntwo") << MessageStyle::Stop << std::optional<QString>() << QMessageBox::Critical
+        << "Miv" << "one\ntwo" << 2;
+    QTest::newRow("markup shows as typed") << QStringLiteral("<b>C:\\Program Files</b> & <i>x</i>")
+                                           << MessageStyle::Stop << std::optional<QString>() << QMessageBox::Critical
+                                           << "Miv" << "<b>C:\\Program Files</b> & <i>x</i>" << 1;
+}
+
+void tst_MessageBox::showsBox()
+{
+    QFETCH(QString, text);
+    QFETCH(MessageStyle, style);
+    QFETCH(std::optional<QString>, title);
+    QFETCH(QMessageBox::Icon, icon);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, shownText);
+    QFETCH(int, lines);
+
+    QtPlatform platform(m_store.filePath(QStringLiteral("Miv.conf")));
+    SeenBox seen;
+    const auto closer = closeWhenShown(seen);
+    platform.ShowMessageBox(text, style, title);
+
+    QVERIFY2(seen.seen, "ShowMessageBox returned before its box was shown");
+    QVERIFY(seen.modal);
+    QCOMPARE(seen.icon, icon);
+    QCOMPARE(seen.title, shownTitle);
+    QCOMPARE(seen.buttons, QStringList{QStringLiteral("Ok")});
+    QCOMPARE(seen.format, Qt::PlainText);
+    QCOMPARE(seen.text, shownText);
+    QCOMPARE(seen.shownText, shownText);
+    QCOMPARE(seen.shownLines, lines);
+}
+
+QTEST_MAIN(tst_MessageBox)
+#include "tst_messagebox.moc"

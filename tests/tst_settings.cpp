@@ -1,0 +1,532 @@
+#include "app/controls.h"
+#include "app/form1.h"
+#include "app/tabcontrol.h"
+#include "fakeplatform.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QTest>
+
+using namespace miv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QLocale comma(QLocale::Russian, QLocale::Russia);
+const QLocale point(QLocale::English, QLocale::UnitedStates);
+
+const QString standardPath = QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe");
+const QString netscapePath = QStringLiteral("C:\\Program Files\\Netscape\\netscape.exe");
+
+using Store = QMap<QString, QString>; // key to value; a key that is not there is missing
+
+void seed(test::FakePlatform& fake, const Store& store)
+{
+    for (auto it = store.cbegin(); it != store.cend(); ++it)
+        fake.setSetting(it.key(), it.value());
+}
+
+Store stored(const test::FakePlatform& fake)
+{
+    Store store;
+    for (const QString& key : {u"Kurs"_s, u"Beep"_s, u"Browser"_s, u"BPath"_s}) {
+        if (fake.hasSetting(key))
+            store.insert(key, fake.setting(key));
+    }
+    return store;
+}
+
+// The panel as the user sees it.
+struct Panel
+{
+    bool option1;
+    int check2;
+    bool check2Enabled;
+    QString text1;
+    bool text1Enabled;
+    QString text2;
+    bool text2Enabled;
+
+    friend bool operator==(const Panel&, const Panel&) = default;
+};
+
+Panel panel(const Form1& form)
+{
+    return {form.Option1->isChecked(), checkValue(form.Check2), form.Check2->isEnabled(), form.Text1->text(),
+            form.Text1->isEnabled(),   form.Text2->text(),      form.Text2->isEnabled()};
+}
+
+const Panel initialPanel{true, 0, true, standardPath, false, netscapePath, false};
+
+// A click on the box's indicator; its middle may lie right of the caption, which is no part of the box.
+void clickIndicator(QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    QTest::mouseClick(box, Qt::LeftButton, {},
+                      box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+}
+
+} // namespace
+
+namespace QTest {
+template <>
+char* toString(const Panel& p)
+{
+    return qstrdup(QStringLiteral("Option%1, Check2 %2%3, Text1 \"%4\"%5, Text2 \"%6\"%7")
+                       .arg(p.option1 ? 1 : 2)
+                       .arg(p.check2)
+                       .arg(p.check2Enabled ? QString() : QStringLiteral(" disabled"), p.text1,
+                            p.text1Enabled ? QString() : QStringLiteral(" disabled"), p.text2,
+                            p.text2Enabled ? QString() : QStringLiteral(" disabled"))
+                       .toUtf8()
+                       .constData());
+}
+} // namespace QTest
+
+Q_DECLARE_METATYPE(Panel)
+
+class tst_Settings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstRun();
+    void loadsRate_data();
+    void loadsRate();
+    void loadsBeep_data();
+    void loadsBeep();
+    void greyedBeepIsKeptUntilTheUserClicks();
+    void userClickNeverGreysTheBox_data();
+    void userClickNeverGreysTheBox();
+    void loadsBrowser_data();
+    void loadsBrowser();
+    void savesBeepAndRate_data();
+    void savesBeepAndRate();
+    void savesBrowser_data();
+    void savesBrowser();
+    void failingWriteStopsTheSave_data();
+    void failingWriteStopsTheSave();
+    void closeKeepsTheSaveFailure();
+    void closingRightAfterStart_data();
+    void closingRightAfterStart();
+};
+
+void tst_Settings::firstRun()
+{
+    test::FakePlatform fake;
+    Form1 form(fake);
+
+    QCOMPARE(form.txtK->text(), u"25"_s);
+    QCOMPARE(form.Check1->checkState(), Qt::Checked);
+    QVERIFY(!form.Check1->isTristate());
+    QCOMPARE(panel(form), initialPanel);
+    QVERIFY(!form.Option2->isChecked());
+    QVERIFY(fake.writes.isEmpty());
+    QVERIFY(fake.messageBoxes.isEmpty());
+}
+
+void tst_Settings::loadsRate_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("kurs");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("comma fraction in a comma locale") << comma << "25,5" << "25,5";
+    QTest::newRow("point fraction in a point locale") << point << "25.5" << "25.5";
+    QTest::newRow("leading zeros, comma locale") << comma << "0025" << "25";
+    QTest::newRow("leading zeros, point locale") << point << "007.5" << "7.5";
+    QTest::newRow("trailing fractional zeros, comma locale") << comma << "25,500" << "25,5";
+    QTest::newRow("trailing fractional zeros, point locale") << point << "30.00" << "30";
+    QTest::newRow("000 after an input error, comma locale") << comma << "000" << "0";
+    QTest::newRow("000 after an input error, point locale") << point << "000" << "0";
+    QTest::newRow("more digits than a single holds") << comma << "25,123456789" << "25,12346";
+    QTest::newRow("negative rate") << point << "-3.25" << "-3.25";
+    QTest::newRow("just inside the single range") << point << "3.402823E+38" << "3.402823E+38";
+    QTest::newRow("empty") << comma << "" << "25";
+    QTest::newRow("blank") << comma << "   " << "25";
+    QTest::newRow("letters") << comma << "abc" << "25";
+    QTest::newRow("point fraction in a comma locale") << comma << "25.5" << "25";
+    QTest::newRow("comma fraction in a point locale") << point << "25,5" << "25";
+    QTest::newRow("beyond the single range, comma locale") << comma << "1E39" << "25";
+    QTest::newRow("beyond the single range, point locale") << point << "-3.5e38" << "25";
+    QTest::newRow("beyond the double range") << point << "1e400" << "25";
+    QTest::newRow("infinity") << point << "inf" << "25";
+}
+
+void tst_Settings::loadsRate()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, kurs);
+    QFETCH(QString, shown);
+
+    test::FakePlatform fake(locale);
+    fake.setSetting(u"Kurs"_s, kurs);
+    fake.setSetting(u"Beep"_s, u"0"_s);
+    Form1 form(fake);
+
+    QCOMPARE(form.txtK->text(), shown);
+    // A rate that cannot be used does not keep the next loader from running.
+    QCOMPARE(form.Check1->checkState(), Qt::Unchecked);
+}
+
+void tst_Settings::loadsBeep_data()
+{
+    QTest::addColumn<QString>("beep");
+    QTest::addColumn<Qt::CheckState>("state");
+
+    QTest::newRow("0 unchecks") << "0" << Qt::Unchecked;
+    QTest::newRow("1 checks") << "1" << Qt::Checked;
+    QTest::newRow("2 greys") << "2" << Qt::PartiallyChecked;
+    QTest::newRow("7 is no check box value") << "7" << Qt::Checked;
+    QTest::newRow("negative") << "-1" << Qt::Checked;
+    QTest::newRow("beyond the 16-bit range") << "65536" << Qt::Checked;
+    QTest::newRow("letters") << "ja" << Qt::Checked;
+    QTest::newRow("empty") << "" << Qt::Checked;
+}
+
+void tst_Settings::loadsBeep()
+{
+    QFETCH(QString, beep);
+    QFETCH(Qt::CheckState, state);
+
+    test::FakePlatform fake;
+    fake.setSetting(u"Beep"_s, beep);
+    fake.setSetting(u"Browser"_s, u"2"_s);
+    Form1 form(fake);
+
+    QCOMPARE(form.Check1->checkState(), state);
+    QCOMPARE(form.Check1->isTristate(), state == Qt::PartiallyChecked);
+    // A beep that cannot be used leaves the browser's loader to run.
+    QVERIFY(form.Option2->isChecked());
+}
+
+void tst_Settings::greyedBeepIsKeptUntilTheUserClicks()
+{
+    test::FakePlatform fake;
+    fake.setSetting(u"Beep"_s, u"2"_s);
+    Form1 form(fake);
+    QCOMPARE(checkValue(form.Check1), 2);
+
+    form.module().SaveSettings();
+    QCOMPARE(fake.writes, QStringList({u"Kurs"_s, u"Browser"_s, u"BPath"_s}));
+    QCOMPARE(fake.setting(u"Beep"_s), u"2"_s);
+
+    form.SSTab1->setCurrentIndex(1);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    clickIndicator(form.Check1);
+    QCOMPARE(checkValue(form.Check1), 1);
+    fake.writes.clear();
+    form.module().SaveSettings();
+    QCOMPARE(fake.writes.first(), u"Beep"_s);
+    QCOMPARE(fake.setting(u"Beep"_s), u"1"_s);
+}
+
+void tst_Settings::userClickNeverGreysTheBox_data()
+{
+    QTest::addColumn<QString>("beep");
+    QTest::addColumn<int>("programSets"); // -1: the program sets nothing after loading
+
+    QTest::newRow("greyed by the store") << "2" << -1;
+    QTest::newRow("checked by the store") << "1" << -1;
+    // Regression: a box greyed and then set by the program stayed three-state.
+    QTest::newRow("greyed, then unchecked by the program") << "2" << 0;
+    QTest::newRow("greyed, then checked by the program") << "2" << 1;
+}
+
+void tst_Settings::userClickNeverGreysTheBox()
+{
+    QFETCH(QString, beep);
+    QFETCH(int, programSets);
+
+    test::FakePlatform fake;
+    fake.setSetting(u"Beep"_s, beep);
+    Form1 form(fake);
+    if (programSets >= 0)
+        setCheckValue(form.Check1, programSets);
+    form.SSTab1->setCurrentIndex(1);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    int previous = checkValue(form.Check1);
+    for (int click = 1; click <= 4; ++click) {
+        if (click % 2)
+            clickIndicator(form.Check1);
+        else
+            QTest::keyClick(form.Check1, Qt::Key_Space);
+        const int now = checkValue(form.Check1);
+        QVERIFY2(now != 2, qPrintable(QStringLiteral("greyed after click %1").arg(click)));
+        QVERIFY2(now != previous, qPrintable(QStringLiteral("click %1 did not change the box").arg(click)));
+        previous = now;
+    }
+}
+
+void tst_Settings::loadsBrowser_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<Store>("store");
+    QTest::addColumn<Panel>("shown");
+
+    const QString typed = QStringLiteral("D:\\Программы\\IE 6\\iexplore.exe");
+    const QString other = QStringLiteral("  E:\\Opera\\opera.exe ");
+
+    QTest::newRow("0 leaves the stored path unused")
+        << comma << Store{{u"Browser"_s, u"0"_s}, {u"BPath"_s, typed}} << initialPanel;
+    QTest::newRow("1 with a path: Check2's rule enables Text1")
+        << comma << Store{{u"Browser"_s, u"1"_s}, {u"BPath"_s, typed}}
+        << Panel{true, 1, true, typed, true, netscapePath, false};
+    QTest::newRow("1 without BPath")
+        << comma << Store{{u"Browser"_s, u"1"_s}} << Panel{true, 1, true, QString(), true, netscapePath, false};
+    QTest::newRow("2 with a path, blanks kept")
+        << comma << Store{{u"Browser"_s, u"2"_s}, {u"BPath"_s, other}}
+        << Panel{false, 0, false, standardPath, false, other, true};
+    QTest::newRow("2 without BPath")
+        << comma << Store{{u"Browser"_s, u"2"_s}} << Panel{false, 0, false, standardPath, false, QString(), true};
+    QTest::newRow("1 written with a decimal comma")
+        << comma << Store{{u"Browser"_s, u"1,0"_s}, {u"BPath"_s, typed}}
+        << Panel{true, 1, true, typed, true, netscapePath, false};
+    QTest::newRow("2 written with a decimal point")
+        << point << Store{{u"Browser"_s, u"2.0"_s}, {u"BPath"_s, other}}
+        << Panel{false, 0, false, standardPath, false, other, true};
+    QTest::newRow("5 is no choice") << comma << Store{{u"Browser"_s, u"5"_s}, {u"BPath"_s, typed}} << initialPanel;
+    QTest::newRow("a fraction is no choice")
+        << comma << Store{{u"Browser"_s, u"1,5"_s}, {u"BPath"_s, typed}} << initialPanel;
+    QTest::newRow("letters") << comma << Store{{u"Browser"_s, u"MSIE"_s}, {u"BPath"_s, typed}} << initialPanel;
+    QTest::newRow("a point in a comma locale")
+        << comma << Store{{u"Browser"_s, u"2.0"_s}, {u"BPath"_s, typed}} << initialPanel;
+    QTest::newRow("beyond the double range")
+        << point << Store{{u"Browser"_s, u"1e999"_s}, {u"BPath"_s, typed}} << initialPanel;
+    QTest::newRow("only BPath") << comma << Store{{u"BPath"_s, typed}} << initialPanel;
+}
+
+void tst_Settings::loadsBrowser()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(Store, store);
+    QFETCH(Panel, shown);
+
+    test::FakePlatform fake(locale);
+    seed(fake, store);
+    Form1 form(fake);
+
+    QCOMPARE(panel(form), shown);
+    QCOMPARE(form.Option2->isChecked(), !shown.option1);
+}
+
+void tst_Settings::savesBeepAndRate_data()
+{
+    QTest::addColumn<int>("check1");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<QString>("beep");
+
+    const QStringList all{u"Beep"_s, u"Kurs"_s, u"Browser"_s, u"BPath"_s};
+    const QStringList noBeep{u"Kurs"_s, u"Browser"_s, u"BPath"_s};
+
+    QTest::newRow("unchecked") << 0 << "25,5" << all << "0";
+    QTest::newRow("checked") << 1 << "25,5" << all << "1";
+    QTest::newRow("greyed writes no Beep") << 2 << "25,5" << noBeep << "old";
+    QTest::newRow("rate with leading zeros as typed") << 1 << "0030,50" << all << "1";
+    QTest::newRow("letters as typed") << 1 << "abc" << all << "1";
+    QTest::newRow("empty rate") << 0 << "" << all << "0";
+    QTest::newRow("000 after an input error") << 1 << "000" << all << "1";
+}
+
+void tst_Settings::savesBeepAndRate()
+{
+    QFETCH(int, check1);
+    QFETCH(QString, rate);
+    QFETCH(QStringList, writes);
+    QFETCH(QString, beep);
+
+    test::FakePlatform fake;
+    Form1 form(fake);
+    fake.setSetting(u"Beep"_s, u"old"_s);
+    setCheckValue(form.Check1, check1);
+    form.txtK->setText(rate);
+
+    form.module().SaveSettings();
+
+    QCOMPARE(fake.writes, writes);
+    QCOMPARE(fake.setting(u"Beep"_s), beep);
+    QCOMPARE(fake.setting(u"Kurs"_s), rate);
+    QVERIFY(fake.hasSetting(u"Kurs"_s));
+}
+
+void tst_Settings::savesBrowser_data()
+{
+    QTest::addColumn<bool>("option1");
+    QTest::addColumn<bool>("check2");
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("text2");
+    QTest::addColumn<QString>("browser");
+    QTest::addColumn<QString>("bpath");
+
+    const QString typed = QStringLiteral("D:\\Мои программы\\ie.exe");
+    const QString other = QStringLiteral("E:\\Browsers\\other.exe");
+
+    QTest::newRow("0 writes the standard path whatever Text1 holds")
+        << true << false << typed << other << "0" << standardPath;
+    QTest::newRow("1 writes Text1") << true << true << typed << other << "1" << typed;
+    QTest::newRow("1 with blanks round the path") << true << true << "  " + typed + " " << other << "1"
+                                                  << "  " + typed + " ";
+    QTest::newRow("1 with an empty path") << true << true << "" << other << "1" << "";
+    QTest::newRow("2 writes Text2 and drops Text1") << false << true << typed << other << "2" << other;
+    QTest::newRow("2 with an empty path") << false << false << typed << "" << "2" << "";
+}
+
+void tst_Settings::savesBrowser()
+{
+    QFETCH(bool, option1);
+    QFETCH(bool, check2);
+    QFETCH(QString, text1);
+    QFETCH(QString, text2);
+    QFETCH(QString, browser);
+    QFETCH(QString, bpath);
+
+    test::FakePlatform fake;
+    Form1 form(fake);
+    form.Text1->setText(text1);
+    form.Text2->setText(text2);
+    setCheckValue(form.Check2, check2 ? 1 : 0);
+    (option1 ? form.Option1 : form.Option2)->setChecked(true);
+
+    form.module().SaveSettings();
+
+    QCOMPARE(fake.writes, QStringList({u"Beep"_s, u"Kurs"_s, u"Browser"_s, u"BPath"_s}));
+    QCOMPARE(fake.setting(u"Browser"_s), browser);
+    QCOMPARE(fake.setting(u"BPath"_s), bpath);
+}
+
+void tst_Settings::failingWriteStopsTheSave_data()
+{
+    QTest::addColumn<QString>("failingKey");
+    QTest::addColumn<Store>("after");
+
+    // Loaded: Beep 0, Kurs 30, choice 2 at "old"; the user then checked Check1,
+    // typed 31 and chose MSIE elsewhere at "new".
+    QTest::newRow("Beep fails") << "Beep"
+                                << Store{{u"Beep"_s, u"0"_s},
+                                         {u"Kurs"_s, u"30"_s},
+                                         {u"Browser"_s, u"2"_s},
+                                         {u"BPath"_s, u"old"_s}};
+    QTest::newRow("Kurs fails") << "Kurs"
+                                << Store{{u"Beep"_s, u"1"_s},
+                                         {u"Kurs"_s, u"30"_s},
+                                         {u"Browser"_s, u"2"_s},
+                                         {u"BPath"_s, u"old"_s}};
+    QTest::newRow("Browser fails") << "Browser"
+                                   << Store{{u"Beep"_s, u"1"_s},
+                                            {u"Kurs"_s, u"31"_s},
+                                            {u"Browser"_s, u"2"_s},
+                                            {u"BPath"_s, u"old"_s}};
+    QTest::newRow("BPath fails") << "BPath"
+                                 << Store{{u"Beep"_s, u"1"_s},
+                                          {u"Kurs"_s, u"31"_s},
+                                          {u"Browser"_s, u"1"_s},
+                                          {u"BPath"_s, u"old"_s}};
+}
+
+void tst_Settings::failingWriteStopsTheSave()
+{
+    QFETCH(QString, failingKey);
+    QFETCH(Store, after);
+
+    test::FakePlatform fake;
+    seed(fake,
+         {{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"old"_s}});
+    Form1 form(fake);
+    setCheckValue(form.Check1, 1);
+    form.txtK->setText(u"31"_s);
+    form.Option1->setChecked(true);
+    setCheckValue(form.Check2, 1);
+    form.Text1->setText(u"new"_s);
+    fake.failingKey = failingKey;
+
+    QVERIFY_THROWS_EXCEPTION(Failure, form.module().SaveSettings());
+
+    QCOMPARE(stored(fake), after);
+    QCOMPARE(fake.writes.size(), QStringList({u"Beep"_s, u"Kurs"_s, u"Browser"_s, u"BPath"_s}).indexOf(failingKey));
+}
+
+void tst_Settings::closeKeepsTheSaveFailure()
+{
+    test::FakePlatform fake;
+    Form1 form(fake);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    fake.failingKey = u"Kurs"_s;
+
+    QVERIFY(form.close());
+
+    QVERIFY(!form.isVisible());
+    QVERIFY(form.isUnloaded());
+    QCOMPARE(form.unloadFailure().value_or(QString()), u"cannot write Kurs"_s);
+    // Neither the save nor the unload tells the user; the program does once the window is gone.
+    QVERIFY(fake.messageBoxes.isEmpty());
+    // The window unloads once, however often a close is asked for.
+    form.close();
+    QCOMPARE(fake.writes, QStringList{u"Beep"_s});
+}
+
+void tst_Settings::closingRightAfterStart_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<Store>("before");
+    QTest::addColumn<Store>("after");
+
+    const QString typed = QStringLiteral("D:\\Мои программы\\ie.exe");
+
+    QTest::newRow("first run creates every key")
+        << comma << Store{}
+        << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"25"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, standardPath}};
+    QTest::newRow("normalised in a comma locale")
+        << comma
+        << Store{{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"0025,50"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, typed}}
+        << Store{{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"25,5"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, typed}};
+    QTest::newRow("normalised in a point locale")
+        << point
+        << Store{{u"Beep"_s, u"01"_s}, {u"Kurs"_s, u"007.50"_s}, {u"Browser"_s, u"2.0"_s}, {u"BPath"_s, typed}}
+        << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"7.5"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, typed}};
+    QTest::newRow("000 comes back as 0")
+        << comma << Store{{u"Kurs"_s, u"000"_s}}
+        << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"0"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, standardPath}};
+    QTest::newRow("greyed Beep stays as it was")
+        << comma << Store{{u"Beep"_s, u"2"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}}
+        << Store{{u"Beep"_s, u"2"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, QString()}};
+    QTest::newRow("unusable values give the initial ones")
+        << comma
+        << Store{{u"Beep"_s, u"7"_s}, {u"Kurs"_s, u"abc"_s}, {u"Browser"_s, u"5"_s}, {u"BPath"_s, typed}}
+        << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"25"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, standardPath}};
+    QTest::newRow("choice 0 drops a stored path")
+        << point << Store{{u"Browser"_s, u"0"_s}, {u"BPath"_s, typed}}
+        << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"25"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, standardPath}};
+}
+
+void tst_Settings::closingRightAfterStart()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(Store, before);
+    QFETCH(Store, after);
+
+    test::FakePlatform fake(locale);
+    seed(fake, before);
+    Form1 form(fake);
+    QVERIFY(form.close());
+
+    QCOMPARE(stored(fake), after);
+    QVERIFY(!form.unloadFailure());
+
+    // What was stored shows again, unchanged, at the next start.
+    Form1 again(fake);
+    QCOMPARE(panel(again), panel(form));
+    QCOMPARE(again.txtK->text(), form.txtK->text());
+    QCOMPARE(again.Check1->checkState(), form.Check1->checkState());
+}
+
+QTEST_MAIN(tst_Settings)
+#include "tst_settings.moc"

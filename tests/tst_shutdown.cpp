@@ -1,0 +1,334 @@
+#include "app/controls.h"
+#include "app/form1.h"
+#include "app/shell.h"
+#include "fakeplatform.h"
+#include "platform/qtplatform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <sys/types.h>
+#endif
+
+using namespace miv;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(CloseOrigin)
+
+namespace {
+
+// Whether the process has its own handler for the signal yet, as the kernel tells.
+bool catches(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask >> (signalNumber - 1) & 1);
+        }
+    }
+    return false;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_Shutdown : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void reportsSettingsLoss_data();
+    void reportsSettingsLoss();
+    void signalSavesAndEnds_data();
+    void signalSavesAndEnds();
+    void signalWithUnwritableStore();
+    void userCloseWithUnwritableStore();
+    void signalEndsTheRunWhileABoxIsOpen();
+
+private:
+    // Miv as the user starts it, with its settings and runtime folders in m_home.
+    void startMiv(QProcess& miv);
+    void stop(QProcess& miv, int signalNumber);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_settingsFile;
+};
+
+void tst_Shutdown::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    QVERIFY(QDir(m_home->path()).mkdir(u"config"_s));
+    QVERIFY(QDir(m_home->path()).mkdir(u"runtime"_s));
+    QVERIFY(QFile::setPermissions(m_home->filePath(u"runtime"_s),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_settingsFile = m_home->filePath(u"config/Miv/Miv.conf"_s);
+}
+
+void tst_Shutdown::cleanup()
+{
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_Shutdown::reportsSettingsLoss_data()
+{
+    QTest::addColumn<CloseOrigin>("origin");
+    QTest::addColumn<bool>("box");
+
+    QTest::newRow("the user closed the window") << CloseOrigin::User << true;
+    QTest::newRow("a signal closed it") << CloseOrigin::Signal << false;
+    QTest::newRow("the session ended") << CloseOrigin::SessionEnd << false;
+}
+
+void tst_Shutdown::reportsSettingsLoss()
+{
+    QFETCH(CloseOrigin, origin);
+    QFETCH(bool, box);
+
+    test::FakePlatform fake;
+    QString errors;
+    QTextStream stream(&errors);
+    const QString location = u"/home/пользователь/.config/Miv/Miv.conf"_s;
+
+    const int status = reportSettingsLoss(fake, location, u"the disk is full"_s, origin, stream);
+
+    QVERIFY(status != 0);
+    stream.flush();
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY(errors.endsWith(u'\n'));
+    QVERIFY2(errors.contains(location) && errors.contains(u"the disk is full"_s), qPrintable(errors));
+    QCOMPARE(fake.messageBoxes.size(), box ? 1 : 0);
+    if (box) {
+        const test::FakePlatform::MessageBox& shown = fake.messageBoxes.first();
+        QCOMPARE(shown.style, MessageStyle::Stop);
+        QVERIFY(!shown.title);
+        QVERIFY2(shown.text.startsWith(u"Не удалось сохранить настройки."_s), qPrintable(shown.text));
+        QVERIFY(shown.text.contains(u'\r' + u"Файл настроек: "_s + location));
+        QVERIFY(!shown.text.contains(u'\n'));
+    }
+    QVERIFY(fake.writes.isEmpty());
+}
+
+void tst_Shutdown::startMiv(QProcess& miv)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"XDG_CONFIG_HOME"_s, m_home->filePath(u"config"_s));
+    environment.insert(u"XDG_RUNTIME_DIR"_s, m_home->filePath(u"runtime"_s));
+    miv.setProcessEnvironment(environment);
+    miv.setProgram(QStringLiteral(MIV_BINARY));
+    miv.start();
+    QVERIFY2(miv.waitForStarted(), qPrintable(miv.errorString()));
+}
+
+// Sends the signal once Miv handles it; before that, it would just end Miv.
+void tst_Shutdown::stop(QProcess& miv, int signalNumber)
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(catches(miv.processId(), signalNumber) || miv.state() == QProcess::NotRunning,
+                              "Miv does not handle the signal", 20000);
+    QVERIFY2(miv.state() == QProcess::Running, miv.readAllStandardError().constData());
+    QCOMPARE(::kill(pid_t(miv.processId()), signalNumber), 0);
+    QVERIFY2(miv.waitForFinished(20000), "Miv did not end");
+}
+
+void tst_Shutdown::signalSavesAndEnds_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("after"); // Beep, Kurs, Browser, BPath
+
+    const QByteArray earlier("[Startup]\nBPath=/opt/Мой браузер/run\nBeep=0\nBrowser=2\nKurs=0030\n");
+    const QStringList restored{u"0"_s, u"30"_s, u"2"_s, u"/opt/Мой браузер/run"_s};
+
+    QTest::newRow("SIGTERM on the first run")
+        << SIGTERM << QByteArray()
+        << QStringList{u"1"_s, u"25"_s, u"0"_s, u"C:\\Program Files\\Internet Explorer\\iexplore.exe"_s};
+    QTest::newRow("SIGTERM after an earlier run") << SIGTERM << earlier << restored;
+    QTest::newRow("SIGINT") << SIGINT << earlier << restored;
+    QTest::newRow("SIGHUP") << SIGHUP << earlier << restored;
+}
+
+void tst_Shutdown::signalSavesAndEnds()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(int, signalNumber);
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, after);
+
+    if (!before.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(m_settingsFile).absolutePath()));
+        QFile file(m_settingsFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    QProcess miv;
+    startMiv(miv);
+    stop(miv, signalNumber);
+
+    const QByteArray errors = miv.readAllStandardError();
+    QCOMPARE(miv.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(miv.exitCode() == 0, errors.constData());
+    QVERIFY2(errors.isEmpty(), errors.constData());
+    QSettings saved(m_settingsFile, QSettings::IniFormat);
+    saved.beginGroup(u"Startup"_s);
+    QCOMPARE(saved.childKeys().size(), 4);
+    QCOMPARE((QStringList{saved.value(u"Beep"_s).toString(), saved.value(u"Kurs"_s).toString(),
+                          saved.value(u"Browser"_s).toString(), saved.value(u"BPath"_s).toString()}),
+             after);
+#else
+    QSKIP("sends Unix signals and asks /proc whether they are handled");
+#endif
+}
+
+void tst_Shutdown::signalWithUnwritableStore()
+{
+#ifdef Q_OS_LINUX
+    // Root may write anywhere, but not into a folder that is a file.
+    const QString notAFolder = QFileInfo(m_settingsFile).absolutePath();
+    {
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QProcess miv;
+    startMiv(miv);
+    stop(miv, SIGTERM); // a box would keep Miv from ending
+
+    const QByteArray errors = miv.readAllStandardError();
+    QCOMPARE(miv.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(miv.exitCode() != 0, errors.constData());
+    QCOMPARE(errors.count('\n'), 1);
+    QVERIFY(errors.endsWith('\n'));
+    QVERIFY2(errors.contains(m_settingsFile.toUtf8()), errors.constData());
+    QVERIFY2(errors.contains("is not a folder"), errors.constData());
+    QVERIFY(bytesOf(notAFolder).isEmpty());
+#else
+    QSKIP("sends Unix signals and asks /proc whether they are handled");
+#endif
+}
+
+// The whole shutdown in this process: the box comes after the window is gone.
+void tst_Shutdown::userCloseWithUnwritableStore()
+{
+    const QString notAFolder = QFileInfo(m_settingsFile).absolutePath();
+    {
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    setUpApplication(*qApp);
+    QtPlatform platform(m_settingsFile);
+
+    QPointer<Form1> window;
+    QTimer::singleShot(0, qApp, [&window] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* form = qobject_cast<Form1*>(widget))
+                window = form;
+        }
+        if (window)
+            window->close();
+    });
+    struct Box
+    {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool windowGone = false;
+    } box;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, qApp, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        box = {shown->windowTitle(), shown->text(), shown->icon(), window.isNull()};
+        shown->accept();
+    });
+    closer.start();
+
+    const int status = run(*qApp, platform);
+    closer.stop();
+
+    QVERIFY(status != 0);
+    QCOMPARE(box.title, u"Miv"_s);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.text.startsWith(u"Не удалось сохранить настройки."_s), qPrintable(box.text));
+    QVERIFY2(box.text.contains(m_settingsFile), qPrintable(box.text));
+    QVERIFY(box.windowGone);
+}
+
+// Regression: a logout while the input error box was open saved the settings
+// but left Miv running until someone closed the box.
+void tst_Shutdown::signalEndsTheRunWhileABoxIsOpen()
+{
+#ifdef Q_OS_UNIX
+    setUpApplication(*qApp);
+    QtPlatform platform(m_settingsFile);
+
+    QTimer::singleShot(0, qApp, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* form = qobject_cast<Form1*>(widget)) {
+                form->txtS->setText(u"abc"_s);
+                form->Label4_Click(); // opens the input error box and waits for it
+            }
+        }
+    });
+    bool boxSeen = false;
+    bool boxStayed = false;
+    QElapsedTimer sinceSignal;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, qApp, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        if (!boxSeen) {
+            boxSeen = true;
+            sinceSignal.start();
+            ::raise(SIGTERM);
+        } else if (sinceSignal.hasExpired(10000)) {
+            boxStayed = true;
+            box->close();
+        }
+    });
+    watcher.start();
+
+    const int status = run(*qApp, platform);
+    watcher.stop();
+
+    QVERIFY(boxSeen);
+    QVERIFY(!boxStayed);
+    QCOMPARE(status, 0);
+    QSettings saved(m_settingsFile, QSettings::IniFormat);
+    QCOMPARE(saved.value(u"Startup/Browser"_s).toString(), u"0"_s);
+#else
+    QSKIP("raises a Unix signal");
+#endif
+}
+
+QTEST_MAIN(tst_Shutdown)
+#include "tst_shutdown.moc"

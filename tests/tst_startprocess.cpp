@@ -1,0 +1,341 @@
+#include "app/controls.h"
+#include "app/form1.h"
+#include "app/shell.h"
+#include "app/tabcontrol.h"
+#include "platform/buildinfo.h"
+#include "platform/failure.h"
+#include "platform/qtplatform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace miv;
+
+namespace {
+
+const QString address = QStringLiteral("http://") + QString::fromUtf16(build::homePageAddress);
+
+// Closes each message box that becomes the active modal widget, as a user
+// would by pressing OK, and remembers what it showed.
+class BoxCloser final : public QObject
+{
+public:
+    struct Seen
+    {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    BoxCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        });
+        m_timer.start(20);
+    }
+
+    QList<Seen> seen;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class tst_StartProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startsExactlyThePath_data();
+    void startsExactlyThePath();
+    void refusesWhatIsNoProgram_data();
+    void refusesWhatIsNoProgram();
+    void linkStartsTheBrowser();
+    void linkShowsTheStopBox_data();
+    void linkShowsTheStopBox();
+
+private:
+    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+    // A small shell script that stands in for a browser and appends what it was started with to the log.
+    void writeStandIn(const QString& relative, const QString& tag);
+    QString log() const;
+    QString expectedRecord(const QString& tag, qint64 pid) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_workingFolder;
+    QByteArray m_searchPath;
+};
+
+void tst_StartProcess::initTestCase()
+{
+    // The real program's names: the stop box takes its title from them.
+    setUpApplication(*qApp);
+    m_workingFolder = QDir::currentPath();
+    m_searchPath = qgetenv("PATH");
+}
+
+void tst_StartProcess::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY2(!m_dir->path().contains(u'\''), "the stand-in quotes its log's path in single quotes");
+}
+
+void tst_StartProcess::cleanup()
+{
+    QDir::setCurrent(m_workingFolder);
+    qputenv("PATH", m_searchPath);
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    m_dir.reset();
+}
+
+void tst_StartProcess::writeStandIn(const QString& relative, const QString& tag)
+{
+    const QString file = path(relative);
+    QVERIFY(QDir().mkpath(file.left(file.lastIndexOf(u'/'))));
+    QFile script(file);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n"
+                                "{\n"
+                                "  printf 'start %s %s\\n' '%1' \"$$\"\n"
+                                "  printf 'argc %s\\n' \"$#\"\n"
+                                "  for a in \"$@\"; do printf 'arg %s\\n' \"$a\"; done\n"
+                                "  printf 'end %s\\n' \"$$\"\n"
+                                "} >> '%2'\n")
+                     .arg(tag, path(QStringLiteral("log")))
+                     .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+}
+
+QString tst_StartProcess::log() const
+{
+    QFile file(path(QStringLiteral("log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString tst_StartProcess::expectedRecord(const QString& tag, qint64 pid) const
+{
+    return QStringLiteral("start %1 %2\nargc 1\narg %3\nend %2\n").arg(tag).arg(pid).arg(address);
+}
+
+void tst_StartProcess::startsExactlyThePath_data()
+{
+    QTest::addColumn<QString>("browser"); // what the user typed; relative to the temporary folder
+    QTest::addColumn<QString>("file"); // where the browser's file really is
+    QTest::addColumn<QStringList>("planted"); // programs that must not run instead
+    QTest::addColumn<QStringList>("symlink"); // name and target, if any
+    QTest::addColumn<QString>("searchFolder"); // put first on PATH, if any
+    QTest::addColumn<bool>("relative"); // typed relative to the working folder
+
+    const QStringList none;
+    QTest::newRow("spaces inside, a program planted at the first word")
+        << "my browser/run"
+        << "my browser/run" << QStringList{"my"} << none << QString() << false;
+    QTest::newRow("a program planted at every space")
+        << "my web browser/bin/run it"
+        << "my web browser/bin/run it" << QStringList{"my", "my web", "my web browser/bin/run"} << none << QString()
+        << false;
+    QTest::newRow("a trailing space belongs to the name")
+        << "my browser/run "
+        << "my browser/run " << QStringList{"my browser/run", "my"} << none << QString() << false;
+    QTest::newRow("a leading space belongs to the name, from the working folder")
+        << " run"
+        << " run" << QStringList{"run"} << none << QString() << true;
+    QTest::newRow("a bare name is taken from the working folder, not from PATH")
+        << "run"
+        << "run" << QStringList{"on path/run"} << none << QString("on path") << true;
+    // The path used to be tidied up, turning "link/.." into the folder the link stands in.
+    QTest::newRow("a symlinked folder and '..' are followed as the system follows them")
+        << "link/../my browser/run"
+        << "deep/my browser/run" << QStringList{"my browser/run"} << QStringList{"link", "deep/inner"} << QString()
+        << false;
+}
+
+void tst_StartProcess::startsExactlyThePath()
+{
+    QFETCH(QString, browser);
+    QFETCH(QString, file);
+    QFETCH(QStringList, planted);
+    QFETCH(QStringList, symlink);
+    QFETCH(QString, searchFolder);
+    QFETCH(bool, relative);
+
+    writeStandIn(file, QStringLiteral("browser"));
+    for (const QString& program : std::as_const(planted))
+        writeStandIn(program, QStringLiteral("planted"));
+    if (!symlink.isEmpty()) {
+        QVERIFY(QDir().mkpath(path(symlink[1])));
+        QVERIFY(QFile::link(path(symlink[1]), path(symlink[0])));
+    }
+    if (!searchFolder.isEmpty())
+        qputenv("PATH", QFile::encodeName(path(searchFolder)) + ':' + m_searchPath);
+    if (relative)
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+
+    QtPlatform platform(path(QStringLiteral("settings.ini")));
+    const qint64 pid
+        = platform.StartProcess(relative ? browser : path(browser), address, WindowState::MinimizedWithFocus);
+
+    QVERIFY(pid > 0);
+    // Started once, with the address as its one argument; nothing planted ran.
+    QTRY_COMPARE(log(), expectedRecord(QStringLiteral("browser"), pid));
+}
+
+void tst_StartProcess::refusesWhatIsNoProgram_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("content"); // of a file written there; null: none
+    QTest::addColumn<bool>("executable");
+
+    QTest::newRow("a missing path") << "no such folder/run" << QString() << false;
+    QTest::newRow("a folder") << "my browser" << QString() << false;
+    QTest::newRow("a file that may not be executed") << "my browser/run"
+                                                     << "#!/bin/sh\nexit 0\n"
+                                                     << false;
+    QTest::newRow("an executable file that is no program") << "my browser/run"
+                                                           << "no program\n"
+                                                           << true;
+    QTest::newRow("an empty path") << "" << QString() << false;
+    QTest::newRow("a bare name found only on PATH") << "sh" << QString() << false;
+}
+
+void tst_StartProcess::refusesWhatIsNoProgram()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, content);
+    QFETCH(bool, executable);
+
+    QVERIFY(QDir().mkpath(path(QStringLiteral("my browser"))));
+    if (!content.isNull()) {
+        QFile file(path(program));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content.toUtf8());
+        file.close();
+        QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        if (executable)
+            permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        QVERIFY(file.setPermissions(permissions));
+    }
+    // A bare name and the empty path are typed relative to the working folder.
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const QString typed = program.isEmpty() || !program.contains(u'/') ? program : path(program);
+
+    QtPlatform platform(path(QStringLiteral("settings.ini")));
+    QVERIFY_THROWS_EXCEPTION(Failure, platform.StartProcess(typed, address, WindowState::MinimizedWithFocus));
+}
+
+void tst_StartProcess::linkStartsTheBrowser()
+{
+    writeStandIn(QStringLiteral("my browser/run"), QStringLiteral("browser"));
+    writeStandIn(QStringLiteral("my"), QStringLiteral("planted"));
+    QtPlatform platform(path(QStringLiteral("settings.ini")));
+    BoxCloser closer;
+    {
+        Form1 form(platform);
+        form.Option2->setChecked(true);
+        form.Text2->setText(path(QStringLiteral("my browser/run")));
+        form.SSTab1->setCurrentIndex(2);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QTest::mouseClick(form.Label14, Qt::LeftButton);
+
+        QTRY_VERIFY(QRegularExpression(QStringLiteral("^start browser (\\d+)\nargc 1\narg %1\nend \\1\n$")
+                                           .arg(QRegularExpression::escape(address)))
+                        .match(log())
+                        .hasMatch());
+        QVERIFY(closer.seen.isEmpty());
+        // The form is destroyed without closing, so nothing is saved either.
+        QVERIFY(!QFile::exists(path(QStringLiteral("settings.ini"))));
+    }
+}
+
+void tst_StartProcess::linkShowsTheStopBox_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("browser"); // relative to the temporary folder; null: the panel's own
+
+    QTest::newRow("fresh start: no MSIE at its standard place") << "0" << QString();
+    QTest::newRow("Option2 with a missing path") << "2"
+                                                 << "no such browser/run";
+    QTest::newRow("Option1 and Check2 with a folder in Text1") << "1"
+                                                               << "my browser";
+}
+
+void tst_StartProcess::linkShowsTheStopBox()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, browser);
+
+    QVERIFY(QDir().mkpath(path(QStringLiteral("my browser"))));
+    QtPlatform platform(path(QStringLiteral("settings.ini")));
+    BoxCloser closer;
+    {
+        Form1 form(platform);
+        if (state == u"1")
+            form.Check2->setChecked(true);
+        if (state == u"2")
+            form.Option2->setChecked(true);
+        QLineEdit* const field = state == u"2" ? form.Text2 : form.Text1;
+        if (!browser.isNull())
+            field->setText(path(browser));
+        const QString text1 = form.Text1->text();
+        const QString text2 = form.Text2->text();
+        const QString program
+            = state == u"0" ? QStringLiteral("c:\\program files\\internet explorer\\iexplore.exe") : field->text();
+        form.SSTab1->setCurrentIndex(2);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QTest::mouseClick(form.Label14, Qt::LeftButton);
+
+        QCOMPARE(closer.seen.size(), 1);
+        const BoxCloser::Seen& box = closer.seen[0];
+        QCOMPARE(box.title, QStringLiteral("Miv"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        const QStringList lines = box.text.split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("Ошибка!"));
+        QCOMPARE(lines[1],
+                 QStringLiteral("Возникла ошибка при выполнении следующей команды: ") + program + u' ' + address);
+        // Nothing changed, so the user can correct the path and click again.
+        QCOMPARE(form.Option2->isChecked(), state == u"2");
+        QCOMPARE(checkValue(form.Check2), int(state == u"1"));
+        QCOMPARE(form.Text1->text(), text1);
+        QCOMPARE(form.Text2->text(), text2);
+        QVERIFY(!QFile::exists(path(QStringLiteral("settings.ini"))));
+    }
+    QVERIFY(log().isEmpty());
+}
+
+QTEST_MAIN(tst_StartProcess)
+#include "tst_startprocess.moc"
