@@ -106,9 +106,10 @@ def main():
     try:
         unittest.main(verbosity=2)
     finally:
-        # An interrupted run skips the class cleanups; no Xvfb or miv may outlive it.
+        # An interrupted run skips the class cleanups; no Xvfb, miv or temporary home may outlive it.
         for display in list(_displays):
             display.stop()
+            shutil.rmtree(display.workdir, ignore_errors=True)
 
 
 _displays = []
