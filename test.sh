@@ -9,3 +9,10 @@ ensure_locales ru_RU.UTF-8 en_US.UTF-8
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
+
+# Everything again, built by clang with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer, where any report fails its test; this build also
+# has the fuzz targets, which CTest runs for a bounded number of inputs.
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIV_SANITIZE=ON >/dev/null
+cmake --build build-asan
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)" "$@"

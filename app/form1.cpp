@@ -271,7 +271,12 @@ Form1::Form1(Platform& platform)
     describeForScreenReaders(*this);
 }
 
-Form1::~Form1() = default;
+// QWidget's destructor, which runs after this one, hides the window and so
+// moves the focus: the tab-stop rule would run on a Form1 that is gone.
+Form1::~Form1()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void Form1::connectHandlers()
 {

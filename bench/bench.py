@@ -160,13 +160,18 @@ def print_table(table):
         print(f'{label:38} {floor_text:>26} {miv_text:>26} {ratio_text:>10}{mark}')
 
 
-def print_breakdown(platform, runs):
-    keys = [('main_ms', 'libraries loaded, main() entered'), ('application_ms', 'QApplication made'),
-            ('form1_ms', 'Form1 made, Form_Load included (alone)'), ('window_ms', 'window made'),
-            ('first_paint_ms', 'first paint'), ('unload_ms', 'Form_Unload, SaveSettings (alone)')]
-    print(f'  Miv on {platform}, medians since the start:', end='')
-    print(', '.join(f' {name} {statistics.median(r.figures[key] for r in runs):.2f} ms'
-                    for key, name in keys if all(key in r.figures for r in runs)))
+def print_breakdown(platform, floors, mivs):
+    """Where the time to first paint goes, in medians since the start."""
+    steps = [('main_ms', 'main() entered'), ('application_ms', 'QApplication made'),
+             ('window_ms', 'window made'), ('first_paint_ms', 'first paint')]
+    print(f'{platform}, medians since the start:')
+    for key, name in steps:
+        floor = statistics.median(r.figures[key] for r in floors)
+        miv = statistics.median(r.figures[key] for r in mivs)
+        print(f'  {name:36} floor {floor:7.2f} ms   Miv {miv:7.2f} ms')
+    for key, name in [('form1_ms', 'Form1 made, Form_Load included'),
+                      ('unload_ms', 'Form_Unload (SaveSettings), after the paint')]:
+        print(f'  {name:36} {"":16} Miv {statistics.median(r.figures[key] for r in mivs):7.2f} ms alone')
 
 
 def measure_platform(build, args, env, platform, table, breakdowns, display=None):
@@ -190,7 +195,7 @@ def measure_platform(build, args, env, platform, table, breakdowns, display=None
         [r.figures['first_paint_ms'] for r in mivs])
     row(table, f'{name}: wall time', 'ms', [r.wall_ms for r in floors], [r.wall_ms for r in mivs])
     row(table, f'{name}: peak memory', 'MiB', [r.rss_kib / 1024 for r in floors], [r.rss_kib / 1024 for r in mivs])
-    breakdowns.append((name, mivs))
+    breakdowns.append((name, floors, mivs))
 
     if not display:
         return
@@ -262,8 +267,8 @@ def main():
               f'{os.cpu_count()} CPUs; target: Miv/floor ≤ {RATIO_TARGET:.2f} for first paint, map and memory\n')
         print_table(table)
         print()
-        for platform, runs in breakdowns:
-            print_breakdown(platform, runs)
+        for platform, floors, mivs in breakdowns:
+            print_breakdown(platform, floors, mivs)
         if not args.no_latency:
             measure_latency(args.build, env)
     finally:

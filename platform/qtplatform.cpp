@@ -193,8 +193,11 @@ void QtPlatform::WriteSetting(const QString& application, const QString& section
 // does it take the old one's place.
 void QtPlatform::writeToFile(const QString& key, const QString& value)
 {
+    // A link to the file, as some keep their settings under version control, stays a link.
     const QFileInfo location(m_location);
-    const QString target = location.isSymLink() ? location.symLinkTarget() : m_location;
+    const QString target = !location.isSymLink() ? m_location
+        : location.exists()                      ? location.canonicalFilePath()
+                                                 : location.symLinkTarget();
     const std::optional<QByteArray> before = fileBytes(target);
     if (!before && QFileInfo::exists(target))
         throw Failure(QStringLiteral("the settings file cannot be read, so it is left as it is"));

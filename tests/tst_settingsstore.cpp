@@ -102,6 +102,7 @@ private slots:
     void unreadableFileIsLeftAlone();
     void unwritableStore();
     void fileIsReplacedNotRewritten();
+    void linkedFileStaysALink();
     void shortWriteKeepsThePreviousFile();
 
 private:
@@ -413,6 +414,24 @@ void tst_SettingsStore::fileIsReplacedNotRewritten()
     QVERIFY(bytesOf(m_path).contains("Kurs=31\n"));
     QCOMPARE(QDir(m_folder->filePath(u"Miv"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{u"Miv.conf"_s});
+}
+
+void tst_SettingsStore::linkedFileStaysALink()
+{
+    const QString kept = m_folder->filePath(u"dotfiles/Miv.conf"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(kept).absolutePath()));
+    writeBytes(kept, "[Startup]\nKurs=30\n");
+    if (!QFile::link(kept, m_path))
+        QSKIP("no symbolic links here");
+    {
+        QtPlatform platform(m_path);
+        Form1 form(platform);
+        form.txtK->setText(u"31"_s);
+        form.close();
+        QVERIFY(!form.unloadFailure());
+    }
+    QVERIFY(QFileInfo(m_path).isSymLink());
+    QVERIFY(bytesOf(kept).contains("Kurs=31\n"));
 }
 
 // Regression: QSettings committed a file that a failed write had cut short, and

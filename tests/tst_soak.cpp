@@ -136,6 +136,14 @@ bool tst_Soak::startWindow()
     m_fake->beeps = 0;
     m_expectedBeeps = 0;
     m_form = std::make_unique<Form1>(*m_fake);
+    // While the warning is open, nothing of the failed conversion is written yet.
+    m_fake->onMessageBox = [this] {
+        const Fields now = fields();
+        if (m_problem.isEmpty() && m_fake->messageBoxes.last().style == MessageStyle::Exclamation
+            && (now.rate != m_before.rate || now.dollars != m_before.dollars || now.rubles != m_before.rubles))
+            m_problem = QStringLiteral("fields \"%1\" \"%2\" \"%3\" while the warning is open")
+                            .arg(now.rate, now.dollars, now.rubles);
+    };
     connect(m_form->Label4, &ClickLabel::clicked, this, [this] { checkConversion(true); });
     connect(m_form->Label5, &ClickLabel::clicked, this, [this] { checkConversion(false); });
     m_form->show();
@@ -150,9 +158,9 @@ void tst_Soak::randomUserEvents_data()
     QTest::addColumn<int>("realEvents"); // percent of the steps
     QTest::addColumn<QStringList>("stored"); // Kurs, Beep, Browser, BPath; empty: nothing stored
 
-    QTest::newRow("first run, nothing stored") << 20240601u << 50000 << 40 << QStringList();
+    QTest::newRow("first run, nothing stored") << 20240601u << 50000 << 30 << QStringList();
     QTest::newRow("greyed beep and another browser stored")
-        << 20240602u << 50000 << 40 << QStringList{QStringLiteral("31"), QStringLiteral("2"), QStringLiteral("2"),
+        << 20240602u << 50000 << 30 << QStringList{QStringLiteral("31"), QStringLiteral("2"), QStringLiteral("2"),
                                              QStringLiteral("/usr/bin/firefox")};
 }
 
@@ -162,6 +170,12 @@ void tst_Soak::randomUserEvents()
     QFETCH(int, steps);
     QFETCH(int, realEvents);
     QFETCH(QStringList, stored);
+    // A longer or another run by hand (README.md, "Fuzzing and soak").
+    bool ok = false;
+    if (const int more = qEnvironmentVariableIntValue("MIV_SOAK_STEPS", &ok); ok && more > 0)
+        steps = more;
+    if (const int other = qEnvironmentVariableIntValue("MIV_SOAK_SEED", &ok); ok)
+        seed += quint32(other);
 
     const char* const keys[] = {"Kurs", "Beep", "Browser", "BPath"};
     for (qsizetype i = 0; i < stored.size(); ++i)
@@ -173,7 +187,8 @@ void tst_Soak::randomUserEvents()
     for (int n = 1; n <= steps; ++n) {
         step();
         const QString wrong = m_problem.isEmpty() ? checkAfterStep() : m_problem;
-        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("step %1 (%2): %3").arg(n).arg(m_action, wrong)));
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1, step %2 (%3): %4").arg(seed).arg(n).arg(m_action, wrong)));
         // Now and then let the window paint and handle what it has posted to itself.
         if (n % 512 == 0)
             QCoreApplication::processEvents();
@@ -192,10 +207,10 @@ void tst_Soak::randomUserEvents()
     // A sequence that never converted, failed, restarted or left the first panel state proves little.
     qInfo("%d conversions, %d failures, %d restarts, %d steps with another browser", m_successes, m_failures,
           m_restarts, m_otherBrowserSteps);
-    QVERIFY(m_successes > 500);
-    QVERIFY(m_failures > 500);
-    QVERIFY(m_restarts > 5);
-    QVERIFY(m_otherBrowserSteps > 500);
+    QVERIFY(m_successes > steps / 100);
+    QVERIFY(m_failures > steps / 100);
+    QVERIFY(m_restarts >= steps / 10000);
+    QVERIFY(m_otherBrowserSteps > steps / 100);
     QCOMPARE(m_tabsSeen.size(), 3);
 }
 

@@ -347,6 +347,10 @@ class Miv:
         }
         if self.scale != 1:
             env["QT_SCALE_FACTOR"] = str(self.scale)
+        # In the sanitizer build, the program must report and stop as the other tests do.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         self.log_name = f"miv-{uuid.uuid4().hex[:8]}.log"
         self.process = self.display.spawn([BINARY], env=env, log=self.log_name)
         self.wid = wait_until(self._find_main_window, "the window named Miv to be mapped",

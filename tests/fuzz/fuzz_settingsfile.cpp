@@ -12,6 +12,7 @@
 #include "platform/qtplatform.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -52,6 +53,9 @@ QString loadedViolation(const Form1& form, QtPlatform& platform)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // A store on disk syncs every write to it; in memory the fuzzer tries a hundred times as many files.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     fuzz::startApplication();
     folder = new QTemporaryDir;
     return folder->isValid() ? 0 : 1;
