@@ -16,3 +16,6 @@ ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIV_SANITIZE=ON >/dev/null
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" "$@"
+
+# clang-tidy (.clang-tidy) and cppcheck over the project's own sources, as built above.
+scripts/lint.sh build build-asan

@@ -70,7 +70,7 @@ int run(QApplication& app, QtPlatform& platform)
                      [&] { closeFromOutside(CloseOrigin::SessionEnd); });
 
     form->show();
-    const int status = app.exec();
+    const int status = QApplication::exec();
     if (!form->isUnloaded())
         form->close();
 

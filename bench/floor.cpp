@@ -1,6 +1,8 @@
 // The floor: the least a Qt Widgets program with Miv's fonts pays to put a
 // window on the screen. One label in a window of Miv's size; it quits on its
 // first paint, or with --until-closed stays until the window system closes it.
+// The caption is Cyrillic, as every window of a Russian program is: the first
+// Cyrillic text costs Qt about a millisecond to shape, which Miv cannot avoid.
 
 #include "bench/probe.h"
 
@@ -8,7 +10,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QWidget>
-
 #include <cstring>
 
 int main(int argc, char* argv[])
@@ -22,10 +23,11 @@ int main(int argc, char* argv[])
     // Keep in step with miv::setUpApplication, which the floor does not link.
     QApplication::setApplicationName(QStringLiteral("Miv"));
     QApplication::setOrganizationName(QStringLiteral("Miv"));
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-                                QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"),
+        {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("OCR A Extended"), {QStringLiteral("OCRA"), QStringLiteral("OCR A")});
 
     QWidget window;
@@ -34,17 +36,17 @@ int main(int argc, char* argv[])
     font.setPixelSize(11); // Miv's window font, 8.25 points at 96 dots per inch
     window.setFont(font);
     window.setFixedSize(315, 182);
-    QLabel label(QStringLiteral("Miv"), &window);
+    QLabel label(QStringLiteral("Курс:"), &window);
     label.move(8, 8);
     report.mark("window_ms");
 
     miv::bench::FirstPaint firstPaint(&window, [&] {
         report.mark("first_paint_ms");
         if (!untilClosed)
-            app.quit();
+            QApplication::quit();
     });
     window.show();
-    const int status = app.exec();
+    const int status = QApplication::exec();
     report.print();
     return status;
 }

@@ -2,20 +2,18 @@
 // recording fake, the number texts they use, and the settings loaders and
 // SaveSettings on a real INI store in a temporary folder.
 
-#include "app/form1.h"
 #include "app/controls.h"
+#include "app/form1.h"
 #include "app/shell.h"
 #include "platform/numbertext.h"
 #include "platform/qtplatform.h"
 #include "tests/fakeplatform.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
-
+#include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
@@ -46,7 +44,7 @@ public:
     {
         return m_store->StartProcess(program, argument, state);
     }
-    void SoundBeep() override {}
+    void SoundBeep() override { }
     QLocale locale() const override { return russian; }
 
 private:
@@ -71,7 +69,7 @@ void Label4_Click(benchmark::State& state)
     miv::Form1 form(fake);
     form.txtS->setText(QStringLiteral("100"));
     form.txtK->setText(QStringLiteral("25,5"));
-    for (auto _ : state)
+    while (state.KeepRunning())
         form.Label4_Click();
     if (!fake.messageBoxes.isEmpty() || form.txtR->text() != QStringLiteral("2550"))
         state.SkipWithError("the conversion failed");
@@ -84,7 +82,7 @@ void Label5_Click(benchmark::State& state)
     miv::Form1 form(fake);
     form.txtR->setText(QStringLiteral("1000"));
     form.txtK->setText(QStringLiteral("25,5"));
-    for (auto _ : state)
+    while (state.KeepRunning())
         form.Label5_Click();
     if (!fake.messageBoxes.isEmpty() || !form.txtS->text().startsWith(QStringLiteral("39,2156862745")))
         state.SkipWithError("the conversion failed");
@@ -94,7 +92,7 @@ BENCHMARK(Label5_Click);
 void TextToNumber(benchmark::State& state, const char* text)
 {
     const QString input = QString::fromUtf8(text);
-    for (auto _ : state)
+    while (state.KeepRunning())
         benchmark::DoNotOptimize(miv::TextToNumber<double>(input, russian));
 }
 BENCHMARK_CAPTURE(TextToNumber, integer, "100");
@@ -103,7 +101,7 @@ BENCHMARK_CAPTURE(TextToNumber, exponent, "1E308");
 
 void NumberToText(benchmark::State& state, double value)
 {
-    for (auto _ : state)
+    while (state.KeepRunning())
         benchmark::DoNotOptimize(miv::NumberToText(value, russian));
 }
 BENCHMARK_CAPTURE(NumberToText, integer, 2550.0);
@@ -121,7 +119,7 @@ void Loaders(benchmark::State& state)
     miv::Module1& module = form.module();
     qint64 round = 0;
     QString previous;
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         state.PauseTiming();
         const QString path = folder.filePath(QStringLiteral("store-%1.ini").arg(round));
         if (!writeStore(path, int(round % 2))) {
@@ -155,13 +153,14 @@ void SaveSettings(benchmark::State& state)
     platform.open(path);
     miv::Form1 form(platform);
     qint64 round = 0;
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         form.txtK->setText(round++ % 2 ? QStringLiteral("25,5") : QStringLiteral("31,25"));
         form.module().SaveSettings();
     }
     StorePlatform reader;
     reader.open(path);
-    if (reader.ReadSetting(QStringLiteral("Miv"), QStringLiteral("Startup"), QStringLiteral("Kurs")) != form.txtK->text())
+    if (reader.ReadSetting(QStringLiteral("Miv"), QStringLiteral("Startup"), QStringLiteral("Kurs"))
+        != form.txtK->text())
         state.SkipWithError("the settings did not reach the store");
 }
 BENCHMARK(SaveSettings)->Unit(benchmark::kMillisecond);

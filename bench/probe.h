@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QTextStream>
 #include <QWidget>
-
 #include <ctime>
 #include <functional>
 #include <utility>

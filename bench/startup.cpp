@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QTextStream>
-
 #include <csignal>
 #include <memory>
 
@@ -41,10 +40,10 @@ int main(int argc, char* argv[])
         start = miv::bench::nowNs();
         form->close();
         report.add("unload_ms", miv::bench::nowNs() - start);
-        app.quit();
+        QApplication::quit();
     });
     form->show();
-    const int status = app.exec();
+    const int status = QApplication::exec();
 
     const std::optional<QString> failure = form->unloadFailure();
     form.reset();

@@ -4,7 +4,6 @@
 // it watches the screen before the window can exist.
 
 #include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -34,8 +33,8 @@ std::string title(Display* display, Window window)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     std::string text;
-    if (XGetWindowProperty(display, window, netWmName, 0, 256, False, AnyPropertyType, &type, &format, &count,
-                           &after, &data)
+    if (XGetWindowProperty(display, window, netWmName, 0, 256, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data)
             == Success
         && data && format == 8) {
         text.assign(reinterpret_cast<const char*>(data), count);

@@ -92,13 +92,14 @@ QString NumberToText(double value, const QLocale& locale)
 {
     QString text = general(value, 15, locale);
     // Near the top of the range, fifteen digits can round past the largest
-    // double; more digits keep the text readable.
-    for (int digits = 16; std::abs(value) > 1e308 && digits <= 17; ++digits) {
+    // double. Seventeen read back to the very same value, so the text stays
+    // what the program writes for it; sixteen read back to a neighbour, which
+    // fifteen digits fit again.
+    if (std::abs(value) > 1e308) {
         bool ok = false;
         locale.toDouble(text, &ok);
-        if (ok)
-            break;
-        text = general(value, digits, locale);
+        if (!ok)
+            return general(value, 17, locale);
     }
     return text;
 }

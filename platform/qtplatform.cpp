@@ -62,6 +62,10 @@ namespace {
     {
         Texts all;
         for (const QString& key : settings.allKeys()) {
+            // A key with an empty part ("=r" after a lone "[") is written back
+            // under another name, and would pass for a file cut short for good.
+            if (key.split(u'/').contains(QString()))
+                continue;
             const QString value = fingerprint(settings.value(key));
             if (!value.isEmpty())
                 all.insert(key, value);

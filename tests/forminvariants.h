@@ -69,7 +69,11 @@ struct SavedState
 
     QString toString() const
     {
-        return QStringLiteral("rate \"%1\", beep %2, browser %3, path \"%4\"").arg(rate).arg(beep).arg(browserChoice).arg(path);
+        return QStringLiteral("rate \"%1\", beep %2, browser %3, path \"%4\"")
+            .arg(rate)
+            .arg(beep)
+            .arg(browserChoice)
+            .arg(path);
     }
 };
 

@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-
 #include <functional>
 
 using namespace miv;
@@ -128,7 +127,10 @@ void tst_IconFile::agreesWithQtOnDamagedFiles_data()
     QTest::newRow("cut inside the first bitmap header")
         << "miv.ico" << Damage([](QByteArray& b) { b.truncate(firstImage(b) + 20); });
     QTest::newRow("cursor without its mask") << "hand.cur" << Damage([](QByteArray& b) { b.chop(64); });
-    QTest::newRow("directory counts no image") << "miv.ico" << Damage([](QByteArray& b) { b[4] = 0; b[5] = 0; });
+    QTest::newRow("directory counts no image") << "miv.ico" << Damage([](QByteArray& b) {
+        b[4] = 0;
+        b[5] = 0;
+    });
     QTest::newRow("directory counts more images than it holds")
         << "hand.cur" << Damage([](QByteArray& b) { b[4] = char(200); });
     QTest::newRow("image placed past the end")
@@ -140,8 +142,10 @@ void tst_IconFile::agreesWithQtOnDamagedFiles_data()
     QTest::newRow("24 bits a pixel") << "hand.cur" << Damage([](QByteArray& b) { b[firstImage(b) + 14] = 24; });
     QTest::newRow("more palette entries than the bits can index")
         << "hand.cur" << Damage([](QByteArray& b) { put32(b, firstImage(b) + 32, 3); });
-    QTest::newRow("negative width") << "hand.cur" << Damage([](QByteArray& b) { put32(b, firstImage(b) + 4, 0xFFFFFFE0u); });
-    QTest::newRow("huge height") << "miv.ico" << Damage([](QByteArray& b) { put32(b, firstImage(b) + 8, 0x7FFFFFFEu); });
+    QTest::newRow("negative width") << "hand.cur"
+                                    << Damage([](QByteArray& b) { put32(b, firstImage(b) + 4, 0xFFFFFFE0u); });
+    QTest::newRow("huge height") << "miv.ico"
+                                 << Damage([](QByteArray& b) { put32(b, firstImage(b) + 8, 0x7FFFFFFEu); });
     QTest::newRow("not an icon at all") << "miv.ico" << Damage([](QByteArray& b) { b = "Kurs=25,5\n"; });
 }
 

@@ -179,6 +179,9 @@ void tst_NumberText::roundTrips_data()
     for (const auto& [name, locale] : {std::pair{"comma", comma}, std::pair{"point", point}}) {
         QTest::addRow("%s: third", name) << locale << 1.0 / 3.0;
         QTest::addRow("%s: largest double", name) << locale << std::numeric_limits<double>::max();
+        // Regression: sixteen digits read back to a neighbour that fifteen digits wrote otherwise.
+        QTest::addRow("%s: two below the largest double", name)
+            << locale << std::nextafter(std::nextafter(std::numeric_limits<double>::max(), 0.0), 0.0);
         QTest::addRow("%s: smallest normal", name) << locale << std::numeric_limits<double>::min();
         QTest::addRow("%s: subnormal", name) << locale << std::numeric_limits<double>::denorm_min();
         QTest::addRow("%s: ten-digit result", name) << locale << 2499999975.0;

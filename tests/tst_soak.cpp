@@ -19,9 +19,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
-
 #include <array>
-
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -61,6 +59,12 @@ private:
     QString checkAfterStep();
 
     int below(int n) { return int(m_random() % quint32(n)); }
+    // Each draw in a statement of its own: the order of a call's arguments is the compiler's choice.
+    QPoint randomPointIn(const QSize& size)
+    {
+        const int x = below(size.width());
+        return {x, below(size.height())};
+    }
     QString randomText();
     QWidget* randomVisibleTarget(QPoint* position);
     Qt::MouseButton randomButton();
@@ -101,7 +105,8 @@ void quietAboutMenus(QtMsgType type, const QMessageLogContext& context, const QS
         && (message == u"This plugin does not support grabbing the keyboard"
             || message == u"This plugin does not support raise()"))
         return;
-    passOn(type, context, message);
+    if (passOn)
+        passOn(type, context, message);
 }
 
 } // namespace
@@ -160,8 +165,9 @@ void tst_Soak::randomUserEvents_data()
 
     QTest::newRow("first run, nothing stored") << 20240601u << 50000 << 30 << QStringList();
     QTest::newRow("greyed beep and another browser stored")
-        << 20240602u << 50000 << 30 << QStringList{QStringLiteral("31"), QStringLiteral("2"), QStringLiteral("2"),
-                                             QStringLiteral("/usr/bin/firefox")};
+        << 20240602u << 50000 << 30
+        << QStringList{QStringLiteral("31"), QStringLiteral("2"), QStringLiteral("2"),
+                       QStringLiteral("/usr/bin/firefox")};
 }
 
 void tst_Soak::randomUserEvents()
@@ -258,7 +264,7 @@ QWidget* tst_Soak::randomVisibleTarget(QPoint* position)
     if (choice < 12) {
         const int tab = below(3);
         const QRect r = tabs->tabRect(tab);
-        *position = tabs->mapTo(&f, r.topLeft() + QPoint(below(r.width()), below(r.height())));
+        *position = tabs->mapTo(&f, r.topLeft() + randomPointIn(r.size()));
         m_action += QStringLiteral(" tab %1").arg(tab);
         return tabs;
     }
@@ -270,8 +276,8 @@ QWidget* tst_Soak::randomVisibleTarget(QPoint* position)
     else if (choice < 40 + (below(4) == 0))
         candidates = {f.Label6};
     else
-        candidates = {f.Label1, f.Label2, f.Label3, f.Label4, f.Label5, f.Label7, f.Label8, f.Label15, f.txtK,
-                      f.txtS, f.txtR, f.Check1, f.Option1, f.Check2, f.Text1, f.Option2, f.Text2, f.lblVer,
+        candidates = {f.Label1, f.Label2,  f.Label3,  f.Label4,  f.Label5,  f.Label7,  f.Label8,  f.Label15, f.txtK,
+                      f.txtS,   f.txtR,    f.Check1,  f.Option1, f.Check2,  f.Text1,   f.Option2, f.Text2,   f.lblVer,
                       f.Label9, f.Label10, f.Label11, f.Label12, f.Label13, f.Label14, f.Picture1};
     QList<QWidget*> shown;
     for (QWidget* w : std::as_const(candidates)) {
@@ -279,22 +285,22 @@ QWidget* tst_Soak::randomVisibleTarget(QPoint* position)
             shown.append(w);
     }
     QWidget* const target = shown.isEmpty() ? f.SSTab1 : shown[below(int(shown.size()))];
-    *position = target->mapTo(&f, QPoint(below(target->width()), below(target->height())));
+    *position = target->mapTo(&f, randomPointIn(target->size()));
     m_action += u' ' + target->objectName();
     return target;
 }
 
 Qt::MouseButton tst_Soak::randomButton()
 {
-    const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::LeftButton, Qt::LeftButton, Qt::RightButton,
+    const Qt::MouseButton buttons[] = {Qt::LeftButton,   Qt::LeftButton, Qt::LeftButton,   Qt::RightButton,
                                        Qt::MiddleButton, Qt::BackButton, Qt::ForwardButton};
     return buttons[below(std::size(buttons))];
 }
 
 Qt::KeyboardModifiers tst_Soak::randomModifiers()
 {
-    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::NoModifier, Qt::ShiftModifier,
-                                               Qt::ControlModifier, Qt::AltModifier};
+    const Qt::KeyboardModifiers modifiers[]
+        = {Qt::NoModifier, Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier};
     return modifiers[below(std::size(modifiers))];
 }
 
@@ -328,7 +334,7 @@ void tst_Soak::moveSomewhere()
     QPoint position;
     m_action = QStringLiteral("move");
     if (below(3) == 0) {
-        position = QPoint(below(m_form->width()), below(m_form->height()));
+        position = randomPointIn(m_form->size());
         m_action += QStringLiteral(" to %1,%2").arg(position.x()).arg(position.y());
     } else {
         randomVisibleTarget(&position);
@@ -349,11 +355,16 @@ QString tst_Soak::randomText()
     case 0:
         return pick(u"0123456789", 1 + below(6));
     case 1:
-    case 2: // numbers as the user's locale writes them, so that many conversions succeed
-        return m_fake->NumberToText(std::ldexp(double(m_random()) / 4294967296.0, below(40) - 10)
-                                    * (below(4) == 0 ? -1 : 1));
-    case 3:
-        return pick(u"0123456789", 1 + below(3)) + locale.decimalPoint() + pick(u"0123456789", 1 + below(3));
+    case 2: { // numbers as the user's locale writes them, so that many conversions succeed
+        const double fraction = double(m_random()) / 4294967296.0;
+        const int exponent = below(40) - 10;
+        const double sign = below(4) == 0 ? -1 : 1;
+        return m_fake->NumberToText(sign * std::ldexp(fraction, exponent));
+    }
+    case 3: {
+        const QString whole = pick(u"0123456789", 1 + below(3));
+        return whole + locale.decimalPoint() + pick(u"0123456789", 1 + below(3));
+    }
     case 4:
         return pick(u",.-+eE ", 1 + below(2));
     case 5:
@@ -362,11 +373,13 @@ QString tst_Soak::randomText()
         return pick(u"0123456789,.-+eE abcЖ\t", 10 + below(40));
     case 7: {
         const QString extremes[] = {QStringLiteral("1E308"), QStringLiteral("1e-30"), QStringLiteral("9E307"),
-                                    QStringLiteral("0"), QStringLiteral("-0"), QStringLiteral("1e999")};
+                                    QStringLiteral("0"),     QStringLiteral("-0"),    QStringLiteral("1e999")};
         return extremes[below(std::size(extremes))];
     }
-    default:
-        return QString(2 + below(200), QChar(u'0' + below(10)));
+    default: {
+        const int length = 2 + below(200);
+        return QString(length, QChar(u'0' + below(10)));
+    }
     }
 }
 
@@ -392,15 +405,15 @@ void tst_Soak::pressEditingKey()
         bool undoes;
     };
     const Key keys[] = {
-        {Qt::Key_Backspace, Qt::NoModifier, false}, {Qt::Key_Delete, Qt::NoModifier, false},
-        {Qt::Key_Left, Qt::NoModifier, false},      {Qt::Key_Right, Qt::ShiftModifier, false},
-        {Qt::Key_Home, Qt::NoModifier, false},      {Qt::Key_End, Qt::ShiftModifier, false},
-        {Qt::Key_A, Qt::ControlModifier, false},    {Qt::Key_Tab, Qt::NoModifier, false},
+        {Qt::Key_Backspace, Qt::NoModifier, false},  {Qt::Key_Delete, Qt::NoModifier, false},
+        {Qt::Key_Left, Qt::NoModifier, false},       {Qt::Key_Right, Qt::ShiftModifier, false},
+        {Qt::Key_Home, Qt::NoModifier, false},       {Qt::Key_End, Qt::ShiftModifier, false},
+        {Qt::Key_A, Qt::ControlModifier, false},     {Qt::Key_Tab, Qt::NoModifier, false},
         {Qt::Key_Backtab, Qt::ShiftModifier, false}, {Qt::Key_Space, Qt::NoModifier, false},
-        {Qt::Key_Return, Qt::NoModifier, false},    {Qt::Key_Escape, Qt::NoModifier, false},
-        {Qt::Key_Up, Qt::NoModifier, false},        {Qt::Key_Down, Qt::NoModifier, false},
-        {Qt::Key_X, Qt::ControlModifier, false},    {Qt::Key_C, Qt::ControlModifier, false},
-        {Qt::Key_Z, Qt::ControlModifier, true},     {Qt::Key_Y, Qt::ControlModifier, true},
+        {Qt::Key_Return, Qt::NoModifier, false},     {Qt::Key_Escape, Qt::NoModifier, false},
+        {Qt::Key_Up, Qt::NoModifier, false},         {Qt::Key_Down, Qt::NoModifier, false},
+        {Qt::Key_X, Qt::ControlModifier, false},     {Qt::Key_C, Qt::ControlModifier, false},
+        {Qt::Key_Z, Qt::ControlModifier, true},      {Qt::Key_Y, Qt::ControlModifier, true},
     };
     const Key& key = keys[below(std::size(keys))];
     QWidget* const focus = m_form->focusWidget() ? m_form->focusWidget() : m_form.get();
@@ -472,12 +485,14 @@ void tst_Soak::directStep()
         case 6:
             field->del();
             break;
-        case 7:
-            field->setSelection(below(int(field->text().size()) + 1), below(6) - 2);
-            break;
-        case 8:
-            field->cursorForward(below(2) == 0, below(5) - 2);
-            break;
+        case 7: {
+            const int start = below(int(field->text().size()) + 1);
+            field->setSelection(start, below(6) - 2);
+        } break;
+        case 8: {
+            const bool mark = below(2) == 0;
+            field->cursorForward(mark, below(5) - 2);
+        } break;
         case 9:
             field->cut();
             break;
@@ -494,7 +509,8 @@ void tst_Soak::directStep()
     if (kind < 75) {
         // A click on a box or an option that the user can reach.
         QList<QAbstractButton*> buttons;
-        for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{f.Check1, f.Option1, f.Check2, f.Option2}) {
+        for (QAbstractButton* button :
+             std::initializer_list<QAbstractButton*>{f.Check1, f.Option1, f.Check2, f.Option2}) {
             if (button->isVisible() && button->isEnabled())
                 buttons.append(button);
         }
@@ -510,7 +526,7 @@ void tst_Soak::directStep()
     if (kind < 85) {
         const Qt::MouseButton button = randomButton();
         const Qt::KeyboardModifiers modifiers = randomModifiers();
-        const QPoint at(below(200) - 50, below(60) - 20);
+        const QPoint at{below(200) - 50, below(60) - 20}; // braces: evaluated in order
         m_action = QStringLiteral("pointer handler %1").arg(kind);
         switch (kind % 7) {
         case 0:
@@ -646,7 +662,8 @@ QString tst_Soak::checkAfterStep()
         const FakePlatform::MessageBox& box = m_fake->messageBoxes[i];
         if (box.style == MessageStyle::Exclamation && !m_conversionFailed)
             return QStringLiteral("a warning box without a failed conversion");
-        if (box.style == MessageStyle::Exclamation && (now.rate != u"000" || now.dollars != u"000" || now.rubles != u"000"))
+        if (box.style == MessageStyle::Exclamation
+            && (now.rate != u"000" || now.dollars != u"000" || now.rubles != u"000"))
             return QStringLiteral("a warning box without the reset");
         if (box.style == MessageStyle::Stop && m_fake->startSucceeds)
             return QStringLiteral("a stop box although the browser started");
@@ -661,8 +678,8 @@ QString tst_Soak::checkAfterStep()
 
     // What the user types or pastes never takes a field past its limit.
     if (m_limitApplies) {
-        const std::pair<const LimitedLineEdit*, const QString*> limited[] = {
-            {m_form->txtK, &m_before.rate}, {m_form->txtS, &m_before.dollars}, {m_form->txtR, &m_before.rubles}};
+        const std::pair<const LimitedLineEdit*, const QString*> limited[]
+            = {{m_form->txtK, &m_before.rate}, {m_form->txtS, &m_before.dollars}, {m_form->txtR, &m_before.rubles}};
         for (const auto& [field, before] : limited) {
             const qsizetype allowed = std::max<qsizetype>(field->typingLimit(), before->size());
             if (field->text().size() > allowed)

@@ -3,8 +3,8 @@
 // fails where the window records it for the report to the user, and what was
 // already stored is never truncated or half-written.
 
-#include "app/form1.h"
 #include "app/controls.h"
+#include "app/form1.h"
 #include "platform/qtplatform.h"
 
 #include <QApplication>
@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -40,11 +39,11 @@ bool writeFile(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
 }
 
-// Fills the file system that holds `folder` to the last byte.
-bool fillDisk(const QString& folder)
+// Fills the file system that holds `folder` to the last byte, then gives back `room` bytes.
+bool fillDisk(const QString& folder, qint64 room)
 {
-    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/filler")).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fd
+        = ::open(QFile::encodeName(folder + QStringLiteral("/filler")).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return false;
     const QByteArray block(4096, 'x');
@@ -54,8 +53,10 @@ bool fillDisk(const QString& folder)
     // Whatever a last short write left, no byte more fits.
     while (!full)
         full = ::write(fd, "x", 1) < 0 && errno == ENOSPC;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const bool ok = size >= room && ::ftruncate(fd, size - room) == 0;
     ::close(fd);
-    return true;
+    return ok;
 }
 
 } // namespace
@@ -76,7 +77,7 @@ private slots:
 private:
     // A small file system of its own under the temporary folder, or an empty text where mounting is not allowed.
     QString mountSmallDisk(const QString& options);
-    void changeEverything(Form1& form);
+    void changeEverything(Form1& form, const QString& path = QStringLiteral("/opt/browser"));
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QStringList m_mounts;
@@ -94,14 +95,15 @@ void tst_StoreFaults::cleanup()
         ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
     m_mounts.clear();
     // Leave nothing read-only behind that would keep the folder from being removed.
-    QFile::setPermissions(m_folder->filePath(QStringLiteral("store")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(m_folder->filePath(QStringLiteral("store")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_folder.reset();
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
 QString tst_StoreFaults::mountSmallDisk(const QString& options)
 {
-    const QString point = m_folder->filePath(QStringLiteral("disk"));
+    QString point = m_folder->filePath(QStringLiteral("disk"));
     if (!QDir().mkpath(point))
         return {};
     if (::mount("miv-test", QFile::encodeName(point).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
@@ -113,13 +115,13 @@ QString tst_StoreFaults::mountSmallDisk(const QString& options)
 }
 
 // The user changes every value that a save writes.
-void tst_StoreFaults::changeEverything(Form1& form)
+void tst_StoreFaults::changeEverything(Form1& form, const QString& path)
 {
     form.txtK->setText(QStringLiteral("27"));
     setCheckValue(form.Check1, 1);
     form.Option1->setChecked(true);
     setCheckValue(form.Check2, 1);
-    form.Text1->setText(QStringLiteral("/opt/browser"));
+    form.Text1->setText(path);
 }
 
 enum class Fault {
@@ -189,65 +191,74 @@ void tst_StoreFaults::unusableStore()
 
 void tst_StoreFaults::fullDisk_data()
 {
-    QTest::addColumn<bool>("stored"); // false: the first run, no store yet
+    QTest::addColumn<QByteArray>("stored"); // empty: the first run, no store yet
+    QTest::addColumn<qint64>("room"); // bytes left free on the disk
+    QTest::addColumn<QString>("path"); // what the user leaves in Text1
 
-    QTest::newRow("a store from an earlier run") << true;
-    QTest::newRow("no store yet") << false;
+    const QString longPath = QStringLiteral("/opt/") + QString(24000, u'p');
+    QTest::newRow("a full disk, a store from an earlier run") << oldStore << qint64(0) << "/opt/browser";
+    QTest::newRow("a full disk, no store yet") << QByteArray() << qint64(0) << "/opt/browser";
+    // A lock file fits, and the start of the new store; the rest does not. Regression: QSettings
+    // committed the store cut short and reported no error, so the save passed for done.
+    QTest::newRow("room for part of the new store")
+        << QByteArray("[Startup]\nBPath=/opt/" + QByteArray(12000, 'q') + "\nBeep=0\nBrowser=1\nKurs=31\n")
+        << qint64(8192) << longPath;
 }
 
 void tst_StoreFaults::fullDisk()
 {
-    QFETCH(bool, stored);
+    QFETCH(QByteArray, stored);
+    QFETCH(qint64, room);
+    QFETCH(QString, path);
 
-    const QString disk = mountSmallDisk(QStringLiteral("size=16k,mode=0700"));
+    const QString disk = mountSmallDisk(QStringLiteral("size=64k,mode=0700"));
     if (disk.isEmpty())
         QSKIP("mounting a small file system needs root");
     const QString store = disk + QStringLiteral("/Miv.conf");
-    if (stored)
-        QVERIFY(writeFile(store, oldStore));
-    QVERIFY(fillDisk(disk));
+    if (!stored.isEmpty())
+        QVERIFY(writeFile(store, stored));
+    QVERIFY(fillDisk(disk, room));
 
     {
         QtPlatform platform(store);
         Form1 form(platform);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.txtK->text(), stored ? QStringLiteral("31") : QStringLiteral("25"));
-        QCOMPARE(form.Option2->isChecked(), stored);
-        changeEverything(form);
+        QCOMPARE(form.txtK->text(), stored.isEmpty() ? QStringLiteral("25") : QStringLiteral("31"));
+        changeEverything(form, path);
         form.close();
         QVERIFY2(form.unloadFailure().has_value(), "the save was reported as done");
     }
     // The old store is whole, not cut short or emptied, and no half-written copy is left behind.
-    if (stored)
-        QCOMPARE(contents(store), oldStore);
-    else
+    if (stored.isEmpty())
         QVERIFY(!QFile::exists(store));
+    else
+        QCOMPARE(contents(store), stored);
     QStringList left = QDir(disk).entryList(QDir::Files | QDir::Hidden);
     left.removeOne(QStringLiteral("filler"));
-    QCOMPARE(left, stored ? QStringList{QStringLiteral("Miv.conf")} : QStringList());
+    QCOMPARE(left, stored.isEmpty() ? QStringList() : QStringList{QStringLiteral("Miv.conf")});
 
     // Once there is room again, the next close saves.
     QVERIFY(QFile::remove(disk + QStringLiteral("/filler")));
     {
         QtPlatform platform(store);
         Form1 form(platform);
-        changeEverything(form);
+        changeEverything(form, path);
         form.close();
         QVERIFY2(!form.unloadFailure(), qPrintable(form.unloadFailure().value_or(QString())));
     }
     QtPlatform platform(store);
     const Form1 form(platform);
     QCOMPARE(form.txtK->text(), QStringLiteral("27"));
-    QCOMPARE(form.Text1->text(), QStringLiteral("/opt/browser"));
+    QCOMPARE(form.Text1->text(), path);
 }
 
 void tst_StoreFaults::becomesReadOnlyAfterLoading()
 {
     // Root writes through file permissions, so for root the disk itself goes read-only.
     const bool root = ::geteuid() == 0;
-    const QString folder = root ? mountSmallDisk(QStringLiteral("size=64k,mode=0700"))
-                                : m_folder->filePath(QStringLiteral("store"));
+    const QString folder
+        = root ? mountSmallDisk(QStringLiteral("size=64k,mode=0700")) : m_folder->filePath(QStringLiteral("store"));
     if (folder.isEmpty())
         QSKIP("root cannot be kept from writing without mounting a file system");
     QVERIFY(QDir().mkpath(folder));

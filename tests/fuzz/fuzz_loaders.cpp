@@ -14,7 +14,6 @@
 #include "fuzzapplication.h"
 
 #include <QLocale>
-
 #include <cstdint>
 
 using namespace miv;
@@ -79,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString wrong = loadedViolation(again, fake);
     check(wrong.isEmpty(), QStringLiteral("after a save and a fresh start: ") + wrong, input);
     const test::SavedState restored = test::savedState(again);
-    check(restored == saved,
-          QStringLiteral("saved %1, restored %2").arg(saved.toString(), restored.toString()), input);
+    check(restored == saved, QStringLiteral("saved %1, restored %2").arg(saved.toString(), restored.toString()), input);
     return 0;
 }

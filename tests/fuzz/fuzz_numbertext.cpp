@@ -12,7 +12,6 @@
 
 #include <QLocale>
 #include <QString>
-
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -39,8 +38,7 @@ namespace {
             fail(#condition, text, locale);                                                                            \
     } while (false)
 
-template <NumberType T>
-std::optional<T> read(const QString& text, const QLocale& locale)
+template <NumberType T> std::optional<T> read(const QString& text, const QLocale& locale)
 {
     try {
         return TextToNumber<T>(text, locale);
@@ -49,8 +47,7 @@ std::optional<T> read(const QString& text, const QLocale& locale)
     }
 }
 
-template <NumberType T>
-bool finite(T value)
+template <NumberType T> bool finite(T value)
 {
     if constexpr (std::is_floating_point_v<T>)
         return std::isfinite(value);
@@ -59,8 +56,7 @@ bool finite(T value)
 }
 
 // What NumberToText writes, TextToNumber reads, and writing that again gives the same text.
-template <NumberType T>
-void checkWritten(T value, const QLocale& locale)
+template <NumberType T> void checkWritten(T value, const QLocale& locale)
 {
     QString text;
     try {
@@ -108,8 +104,7 @@ void checkText(const QString& text, const QLocale& locale)
         CHECK(asInt16.has_value(), text, locale);
 }
 
-template <typename T>
-T bitsOf(const uint8_t* data)
+template <typename T> T bitsOf(const uint8_t* data)
 {
     T value;
     std::memcpy(&value, data, sizeof value);

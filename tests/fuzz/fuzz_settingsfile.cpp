@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <cstdint>
 
 using namespace miv;
@@ -69,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = folder->filePath(QStringLiteral("Miv-%1.conf").arg(++serial));
     {
         QFile file(path);
-        check(file.open(QIODevice::WriteOnly) && file.write(input) == input.size(), QStringLiteral("cannot write ") + path,
-              input);
+        check(file.open(QIODevice::WriteOnly) && file.write(input) == input.size(),
+              QStringLiteral("cannot write ") + path, input);
     }
 
     test::SavedState saved;

@@ -7,7 +7,6 @@
 #include "app/shell.h"
 
 #include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Static analysis of Miv's own sources with the flags they are built with:
+# clang-tidy with the checks of .clang-tidy, then cppcheck. Any finding fails.
+# What moc and rcc generate (*_autogen, qrc_*) is left out.
+#
+#   scripts/lint.sh [build-folder] [sanitizer-build-folder]
+#
+# Both folders must be built: the tests include what moc makes of them. The
+# fuzz targets exist only in the sanitizer build (build-asan by default), so
+# their sources are checked when that folder is there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build}
+sanitized=${2:-build-asan}
+folders='(app|platform|converter|settings|launcher|tests|bench)'
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# tidy DATABASE-FOLDER FILE-REGEX: the findings alone, and only when there are some.
+tidy() {
+    echo "clang-tidy: $1" >&2
+    if ! run-clang-tidy -p "$1" -quiet -j "$(nproc)" "$2" >"$work/tidy.log" 2>&1; then
+        grep -v -e '^clang-tidy-[0-9]* ' -e '^[0-9]* warnings* generated\.$' -e '^Suppressed ' \
+            -e '^Use -header-filter' -e '^Running clang-tidy' "$work/tidy.log" >&2
+        return 1
+    fi
+}
+tidy "$build" "^$root/$folders/.*\\.cpp\$"
+if [ -f "$sanitized/compile_commands.json" ]; then
+    tidy "$sanitized" "^$root/tests/fuzz/.*\\.cpp\$"
+fi
+
+# cppcheck takes the same compilation database, cut down to the project's own files.
+echo "cppcheck: $build" >&2
+mkdir "$work/own"
+python3 - "^$root/$folders/.*\\.cpp\$" "$build/compile_commands.json" >"$work/own/compile_commands.json" <<'PY'
+import json, re, sys
+own, database = re.compile(sys.argv[1]), sys.argv[2]
+json.dump([entry for entry in json.load(open(database)) if own.match(entry["file"])], sys.stdout)
+PY
+cppcheck --project="$work/own/compile_commands.json" --enable=warning,performance,portability \
+    --library=qt --library=scripts/cppcheck-qt6.cfg --inline-suppr --error-exitcode=1 -q -j "$(nproc)" \
+    --suppress='*:/usr/*' --suppress='*:*_autogen/*' --suppress=missingIncludeSystem
