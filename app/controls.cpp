@@ -137,13 +137,6 @@ PictureBox::PictureBox(QWidget* parent)
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 }
 
-void PictureBox::setPicture(const QPixmap& picture)
-{
-    m_picture = picture;
-    m_pictureFile.clear();
-    update();
-}
-
 void PictureBox::setPictureFile(const QString& path)
 {
     m_picture = QPixmap();

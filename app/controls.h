@@ -69,7 +69,6 @@ class PictureBox final : public QFrame
 
 public:
     explicit PictureBox(QWidget* parent);
-    void setPicture(const QPixmap& picture);
     // Reads the picture from the file when the box is first drawn. A box on a
     // tab that is not shown at start then costs nothing at start, where decoding
     // would load an image plugin before the window can show.
