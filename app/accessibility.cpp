@@ -12,81 +12,81 @@
 namespace miv {
 namespace {
 
-// What each button-like label stands for; any other ClickLabel keeps Qt's static text.
-QAccessible::Role roleOf(const ClickLabel* label)
-{
-    const QString name = label->objectName();
-    if (name == u"Label4" || name == u"Label5" || name == u"Label6")
-        return QAccessible::Button;
-    if (name == u"Label14")
-        return QAccessible::Link;
-    return QAccessible::NoRole;
-}
-
-// A label that the user clicks as a button or a link: named by its caption,
-// and pressed from a screen reader as by a click of the mouse.
-class ClickLabelInterface final : public QAccessibleWidget
-{
-public:
-    ClickLabelInterface(ClickLabel* label, QAccessible::Role role)
-        : QAccessibleWidget(label, role)
+    // What each button-like label stands for; any other ClickLabel keeps Qt's static text.
+    QAccessible::Role roleOf(const ClickLabel* label)
     {
+        const QString name = label->objectName();
+        if (name == u"Label4" || name == u"Label5" || name == u"Label6")
+            return QAccessible::Button;
+        if (name == u"Label14")
+            return QAccessible::Link;
+        return QAccessible::NoRole;
     }
 
-    QString text(QAccessible::Text kind) const override
+    // A label that the user clicks as a button or a link: named by its caption,
+    // and pressed from a screen reader as by a click of the mouse.
+    class ClickLabelInterface final : public QAccessibleWidget
     {
-        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return label()->text();
-        return QAccessibleWidget::text(kind);
-    }
-
-    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
-
-    void doAction(const QString& action) override
-    {
-        if (action != pressAction()) {
-            QAccessibleWidget::doAction(action);
-            return;
+    public:
+        ClickLabelInterface(ClickLabel* label, QAccessible::Role role)
+            : QAccessibleWidget(label, role)
+        {
         }
-        if (widget()->isEnabled())
-            emit label()->clicked();
+
+        QString text(QAccessible::Text kind) const override
+        {
+            if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+                return label()->text();
+            return QAccessibleWidget::text(kind);
+        }
+
+        QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+
+        void doAction(const QString& action) override
+        {
+            if (action != pressAction()) {
+                QAccessibleWidget::doAction(action);
+                return;
+            }
+            if (widget()->isEnabled())
+                emit label()->clicked();
+        }
+
+    private:
+        ClickLabel* label() const { return static_cast<ClickLabel*>(object()); }
+    };
+
+    QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
+    {
+        if (className == QLatin1StringView(ClickLabel::staticMetaObject.className())) {
+            auto* label = static_cast<ClickLabel*>(object);
+            const QAccessible::Role role = roleOf(label);
+            return role == QAccessible::NoRole ? nullptr : new ClickLabelInterface(label, role);
+        }
+        if (className == QLatin1StringView(PictureBox::staticMetaObject.className()))
+            return new QAccessibleWidget(static_cast<PictureBox*>(object), QAccessible::Graphic);
+        // A plain top-level QWidget would be a mere client area.
+        if (className == QLatin1StringView(Form1::staticMetaObject.className()))
+            return new QAccessibleWidget(static_cast<Form1*>(object), QAccessible::Window);
+        return nullptr;
     }
 
-private:
-    ClickLabel* label() const { return static_cast<ClickLabel*>(object()); }
-};
-
-QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
-{
-    if (className == QLatin1StringView(ClickLabel::staticMetaObject.className())) {
-        auto* label = static_cast<ClickLabel*>(object);
-        const QAccessible::Role role = roleOf(label);
-        return role == QAccessible::NoRole ? nullptr : new ClickLabelInterface(label, role);
+    // Setting a label's text while the window was built already made Qt's default
+    // interface for it; drop that one so that the next query asks the factory.
+    void forgetEarlierInterface(QWidget* widget, QAccessible::Role role)
+    {
+        QAccessibleInterface* earlier = QAccessible::queryAccessibleInterface(widget);
+        if (earlier && earlier->role() != role)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(earlier));
     }
-    if (className == QLatin1StringView(PictureBox::staticMetaObject.className()))
-        return new QAccessibleWidget(static_cast<PictureBox*>(object), QAccessible::Graphic);
-    // A plain top-level QWidget would be a mere client area.
-    if (className == QLatin1StringView(Form1::staticMetaObject.className()))
-        return new QAccessibleWidget(static_cast<Form1*>(object), QAccessible::Window);
-    return nullptr;
-}
 
-// Setting a label's text while the window was built already made Qt's default
-// interface for it; drop that one so that the next query asks the factory.
-void forgetEarlierInterface(QWidget* widget, QAccessible::Role role)
-{
-    QAccessibleInterface* earlier = QAccessible::queryAccessibleInterface(widget);
-    if (earlier && earlier->role() != role)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(earlier));
-}
-
-QString withoutColon(QString caption)
-{
-    caption = caption.trimmed();
-    if (caption.endsWith(u':'))
-        caption.chop(1);
-    return caption;
-}
+    QString withoutColon(QString caption)
+    {
+        caption = caption.trimmed();
+        if (caption.endsWith(u':'))
+            caption.chop(1);
+        return caption;
+    }
 
 } // namespace
 

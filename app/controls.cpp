@@ -90,7 +90,8 @@ void ClickLabel::mouseMoveEvent(QMouseEvent* event)
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = event->button() == Qt::LeftButton && m_primaryPressed && rect().contains(event->position().toPoint());
+    const bool click
+        = event->button() == Qt::LeftButton && m_primaryPressed && rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton)
         m_primaryPressed = false;
     emit mouseUp(event->button(), event->modifiers(), event->position().toPoint());
@@ -198,10 +199,7 @@ void leaveGreyedOnUserClick(QCheckBox* box)
     });
 }
 
-QColor textColour(const QWidget* widget)
-{
-    return widget->palette().color(widget->foregroundRole());
-}
+QColor textColour(const QWidget* widget) { return widget->palette().color(widget->foregroundRole()); }
 
 void setTextColour(QWidget* widget, const QColor& colour)
 {

@@ -48,8 +48,7 @@ namespace {
     const QColor red(255, 0, 0);
     const QColor blue(0, 0, 255);
 
-    template <typename W>
-    W* make(QWidget* parent, const char* name)
+    template <typename W> W* make(QWidget* parent, const char* name)
     {
         auto* widget = new W(parent);
         widget->setObjectName(QLatin1StringView(name));
@@ -118,10 +117,7 @@ namespace {
     }
 
     // The first image of an icon or cursor file, read as readIconFile says why.
-    QPixmap firstIconImage(const QString& path)
-    {
-        return QPixmap::fromImage(readIconFile(path).value(0));
-    }
+    QPixmap firstIconImage(const QString& path) { return QPixmap::fromImage(readIconFile(path).value(0)); }
 
     QIcon iconFromFile(const QString& path)
     {
@@ -161,18 +157,18 @@ namespace {
 } // namespace
 
 Form1::Form1(Platform& platform)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , SSTab1(make<TabControl>(this, "SSTab1"))
     , Label1(label(SSTab1, "Label1", 0, 1800, 120, 1215, 375, QStringLiteral("Курс:"), Qt::AlignRight))
     , Label2(label(SSTab1, "Label2", 0, 600, 840, 1215, 255, QStringLiteral("Баксов:")))
     , Label3(label(SSTab1, "Label3", 0, 2400, 840, 1815, 255, QStringLiteral("Рублев:")))
-    , Label4(label<ClickLabel>(SSTab1, "Label4", 0, 600, 1680, 1575, 315, QStringLiteral("В рубли >"),
-                               Qt::AlignHCenter))
+    , Label4(
+          label<ClickLabel>(SSTab1, "Label4", 0, 600, 1680, 1575, 315, QStringLiteral("В рубли >"), Qt::AlignHCenter))
     , Label5(label<ClickLabel>(SSTab1, "Label5", 0, 2400, 1680, 1575, 315, QStringLiteral("< В доллары"),
                                Qt::AlignHCenter))
-    , Label6(label<ClickLabel>(SSTab1, "Label6", 0, 3840, 2400, 765, 225, QStringLiteral("Выход"),
-                               Qt::AlignHCenter))
+    , Label6(label<ClickLabel>(SSTab1, "Label6", 0, 3840, 2400, 765, 225, QStringLiteral("Выход"), Qt::AlignHCenter))
     , Label7(label(SSTab1, "Label7", 0, 480, 120, 975, 615, QStringLiteral("Miv")))
     , Label8(label(SSTab1, "Label8", 0, 120, 120, 285, 195, QStringLiteral("kv's")))
     , Label15(label(SSTab1, "Label15", 0, 2160, 600, 2205, 180, QStringLiteral("Дробную часть отеляйте запятой.")))
@@ -181,15 +177,16 @@ Form1::Form1(Platform& platform)
     , txtR(field(SSTab1, "txtR", 0, 2400, 1080, 1575, 450, QStringLiteral("100"), 9))
     , Check1(button<QCheckBox>(SSTab1, "Check1", 1, 120, 240, 4455, 255,
                                QStringLiteral("Звуковой сигнал после выполнения операции.")))
-    , Option1(button<QRadioButton>(SSTab1, "Option1", 1, 120, 600, 4455, 255,
-                                   QStringLiteral("Броузер MSIE 4.0 или выше")))
+    , Option1(
+          button<QRadioButton>(SSTab1, "Option1", 1, 120, 600, 4455, 255, QStringLiteral("Броузер MSIE 4.0 или выше")))
     , Check2(button<QCheckBox>(SSTab1, "Check2", 1, 240, 840, 4380, 255,
                                QStringLiteral("Установлен не в C:\\Program Files\\Internet Explorer, а в:")))
     , Text1(field(SSTab1, "Text1", 1, 240, 1080, 4335, 285,
                   QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe")))
     , Option2(button<QRadioButton>(SSTab1, "Option2", 1, 120, 1440, 4455, 255,
                                    QStringLiteral("Другой броузер, EXE расположен в:")))
-    , Text2(field(SSTab1, "Text2", 1, 240, 1680, 4335, 285, QStringLiteral("C:\\Program Files\\Netscape\\netscape.exe")))
+    , Text2(
+          field(SSTab1, "Text2", 1, 240, 1680, 4335, 285, QStringLiteral("C:\\Program Files\\Netscape\\netscape.exe")))
     , lblVer(label(SSTab1, "lblVer", 2, 240, 1920, 1455, 255, QStringLiteral("ver"), Qt::AlignHCenter))
     , Label9(label(SSTab1, "Label9", 2, 2040, 120, 2535, 495, QStringLiteral("kv's Miv")))
     , Label10(label(SSTab1, "Label10", 2, 1920, 720, 2655, 375,
@@ -197,8 +194,8 @@ Form1::Form1(Platform& platform)
     , Label11(label(SSTab1, "Label11", 2, 2040, 1200, 2415, 255, QStringLiteral("Автор:"), Qt::AlignHCenter))
     , Label12(label(SSTab1, "Label12", 2, 1920, 1440, 2655, 255, QStringLiteral("Kir Vetrov"), Qt::AlignHCenter))
     , Label13(label(SSTab1, "Label13", 2, 1920, 2040, 2655, 150, credit(), Qt::AlignHCenter))
-    , Label14(label<ClickLabel>(SSTab1, "Label14", 2, 2160, 1800, 2175, 255,
-                                QString::fromUtf16(build::homePageAddress), Qt::AlignHCenter))
+    , Label14(label<ClickLabel>(SSTab1, "Label14", 2, 2160, 1800, 2175, 255, QString::fromUtf16(build::homePageAddress),
+                                Qt::AlignHCenter))
     , Picture1(control<PictureBox>(SSTab1, "Picture1", 2, 120, 120, 1695, 1695))
     , m_platform(platform)
     , m_module(*this, platform)
@@ -249,8 +246,8 @@ Form1::Form1(Platform& platform)
     Picture1->setPictureFile(QStringLiteral(":/assets/info.gif")); // shown on the third tab only
 
     // The Tab key follows the designed order; Qt skips what is hidden or disabled.
-    const QList<QWidget*> order{SSTab1->tabBar(), txtK, txtS, txtR, Picture1, Check1, Option1, Check2, Text1,
-                                Option2, Text2};
+    const QList<QWidget*> order{SSTab1->tabBar(), txtK,   txtS,  txtR,    Picture1, Check1,
+                                Option1,          Check2, Text1, Option2, Text2};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // Of the two option buttons, the Tab key stops only at the selected one. Qt
@@ -273,10 +270,7 @@ Form1::Form1(Platform& platform)
 
 // QWidget's destructor, which runs after this one, hides the window and so
 // moves the focus: the tab-stop rule would run on a Form1 that is gone.
-Form1::~Form1()
-{
-    disconnect(qApp, nullptr, this, nullptr);
-}
+Form1::~Form1() { disconnect(qApp, nullptr, this, nullptr); }
 
 void Form1::connectHandlers()
 {
@@ -325,10 +319,7 @@ void Form1::Form_Unload(qint16& Cancel)
     m_module.SaveSettings();
 }
 
-void Form1::Label6_Click()
-{
-    close();
-}
+void Form1::Label6_Click() { close(); }
 
 // Every way of closing the window comes here; the window unloads only once.
 void Form1::closeEvent(QCloseEvent* event)

@@ -3,7 +3,6 @@
 #include "app/module1.h"
 
 #include <QWidget>
-
 #include <optional>
 
 class QCheckBox;

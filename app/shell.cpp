@@ -11,7 +11,6 @@
 #include <QLocale>
 #include <QTextStream>
 #include <QTranslator>
-
 #include <csignal>
 #include <memory>
 
@@ -32,10 +31,11 @@ void setUpApplication(QApplication& app)
     else
         delete qtTexts;
     // The faces the window was drawn with, or the nearest ones with Cyrillic letters.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-                                QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"),
+        {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("OCR A Extended"), {QStringLiteral("OCRA"), QStringLiteral("OCR A")});
 }
 

@@ -15,8 +15,8 @@ class QtPlatform;
 void setUpApplication(QApplication& app);
 
 enum class CloseOrigin {
-    User,       // the Exit label, the close box, the system menu, a keystroke
-    Signal,     // SIGTERM, SIGINT or SIGHUP
+    User, // the Exit label, the close box, the system menu, a keystroke
+    Signal, // SIGTERM, SIGINT or SIGHUP
     SessionEnd, // the user logging off or the system shutting down
 };
 

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QObject>
-
 #include <initializer_list>
 
 class QSocketNotifier;

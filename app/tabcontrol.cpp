@@ -22,10 +22,7 @@ namespace {
 
     protected:
         QSize tabSizeHint(int index) const override { return withHeight(QTabBar::tabSizeHint(index)); }
-        QSize minimumTabSizeHint(int index) const override
-        {
-            return withHeight(QTabBar::minimumTabSizeHint(index));
-        }
+        QSize minimumTabSizeHint(int index) const override { return withHeight(QTabBar::minimumTabSizeHint(index)); }
 
     private:
         QSize withHeight(QSize size) const
@@ -81,15 +78,9 @@ void TabControl::setTabHeight(int pixels)
     placeTabBar();
 }
 
-int TabControl::currentIndex() const
-{
-    return m_tabBar->currentIndex();
-}
+int TabControl::currentIndex() const { return m_tabBar->currentIndex(); }
 
-void TabControl::setCurrentIndex(int index)
-{
-    m_tabBar->setCurrentIndex(index);
-}
+void TabControl::setCurrentIndex(int index) { m_tabBar->setCurrentIndex(index); }
 
 // Hiding a member also takes it out of the focus chain.
 void TabControl::showTab(int index)

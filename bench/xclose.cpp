@@ -19,10 +19,7 @@ long long nowNs()
 }
 
 // A window may be gone by the time we ask for its title; that is no error here.
-int ignoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 std::string title(Display* display, Window window)
 {

@@ -4,7 +4,6 @@
 #include "platform/platform.h"
 
 #include <QCheckBox>
-
 #include <cmath>
 
 namespace miv {
@@ -58,8 +57,9 @@ void Form1::Label5_Click()
 
 void Module1::ShowInputError()
 {
-    const QString message = QStringLiteral("Возможно в одном или нескольких полях не введены цифры или введены НЕ цифры.")
-        + u'\r' + QStringLiteral("Повторите ввод.");
+    const QString message
+        = QStringLiteral("Возможно в одном или нескольких полях не введены цифры или введены НЕ цифры.") + u'\r'
+        + QStringLiteral("Повторите ввод.");
     m_platform.ShowMessageBox(message, MessageStyle::Exclamation, QStringLiteral("Ошибка"));
     m_form.txtS->setText(QStringLiteral("000"));
     m_form.txtR->setText(QStringLiteral("000"));

@@ -16,10 +16,7 @@ namespace {
 
 } // namespace
 
-void Form1::Label4_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
-{
-    setTextColour(Label4, pressed);
-}
+void Form1::Label4_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { setTextColour(Label4, pressed); }
 
 void Form1::Label4_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
 {
@@ -27,10 +24,7 @@ void Form1::Label4_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
     setTextColour(Label5, idle);
 }
 
-void Form1::Label5_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
-{
-    setTextColour(Label5, pressed);
-}
+void Form1::Label5_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { setTextColour(Label5, pressed); }
 
 void Form1::Label5_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
 {
@@ -38,10 +32,7 @@ void Form1::Label5_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
     setTextColour(Label4, idle);
 }
 
-void Form1::Label6_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
-{
-    setTextColour(Label6, pressed);
-}
+void Form1::Label6_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { setTextColour(Label6, pressed); }
 
 void Form1::SSTab1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
 {
@@ -49,19 +40,10 @@ void Form1::SSTab1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
     setTextColour(Label5, idle);
 }
 
-void Form1::txtK_Click()
-{
-    selectFromStart(txtK, 5);
-}
+void Form1::txtK_Click() { selectFromStart(txtK, 5); }
 
-void Form1::txtS_Click()
-{
-    selectFromStart(txtS, 9);
-}
+void Form1::txtS_Click() { selectFromStart(txtS, 9); }
 
-void Form1::txtR_Click()
-{
-    selectFromStart(txtR, 9);
-}
+void Form1::txtR_Click() { selectFromStart(txtR, 9); }
 
 } // namespace miv

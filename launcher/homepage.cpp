@@ -19,10 +19,7 @@ void Form1::Label14_MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
     setTextColour(Label14, QColor(0, 0, 255));
 }
 
-void Form1::Label14_Click()
-{
-    m_module.OpenHomePage();
-}
+void Form1::Label14_Click() { m_module.OpenHomePage(); }
 
 void Module1::OpenHomePage()
 {

@@ -2,8 +2,8 @@
 
 #include "platform/failure.h"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -63,14 +63,9 @@ namespace {
 
 } // namespace
 
-template <>
-double TextToNumber<double>(const QString& text, const QLocale& locale)
-{
-    return readDouble(text, locale);
-}
+template <> double TextToNumber<double>(const QString& text, const QLocale& locale) { return readDouble(text, locale); }
 
-template <>
-float TextToNumber<float>(const QString& text, const QLocale& locale)
+template <> float TextToNumber<float>(const QString& text, const QLocale& locale)
 {
     const double value = readDouble(text, locale);
     if (std::abs(value) > std::numeric_limits<float>::max())
@@ -78,8 +73,7 @@ float TextToNumber<float>(const QString& text, const QLocale& locale)
     return static_cast<float>(value) + 0.0f;
 }
 
-template <>
-qint16 TextToNumber<qint16>(const QString& text, const QLocale& locale)
+template <> qint16 TextToNumber<qint16>(const QString& text, const QLocale& locale)
 {
     // Fractions round half to even, as the integer conversions of the platform do.
     const double value = std::nearbyint(readDouble(text, locale));
@@ -104,10 +98,7 @@ QString NumberToText(double value, const QLocale& locale)
     return text;
 }
 
-QString NumberToText(float value, const QLocale& locale)
-{
-    return general(value, 7, locale);
-}
+QString NumberToText(float value, const QLocale& locale) { return general(value, 7, locale); }
 
 QString NumberToText(qint16 value, const QLocale& locale)
 {

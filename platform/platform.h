@@ -4,13 +4,12 @@
 
 #include <QLocale>
 #include <QString>
-
 #include <optional>
 
 namespace miv {
 
 enum class MessageStyle {
-    Stop = 16,        // stop icon, OK alone
+    Stop = 16, // stop icon, OK alone
     Exclamation = 48, // warning icon, OK alone
 };
 
@@ -44,17 +43,9 @@ public:
     // The user's locale, for reading and writing numbers.
     virtual QLocale locale() const = 0;
 
-    template <NumberType T>
-    T TextToNumber(const QString& text) const
-    {
-        return miv::TextToNumber<T>(text, locale());
-    }
+    template <NumberType T> T TextToNumber(const QString& text) const { return miv::TextToNumber<T>(text, locale()); }
 
-    template <NumberType T>
-    QString NumberToText(T value) const
-    {
-        return miv::NumberToText(value, locale());
-    }
+    template <NumberType T> QString NumberToText(T value) const { return miv::NumberToText(value, locale()); }
 };
 
 } // namespace miv

@@ -11,7 +11,6 @@
 #include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryFile>
-
 #include <filesystem>
 
 #ifdef Q_OS_WIN
@@ -294,14 +293,8 @@ qint64 QtPlatform::StartProcess(const QString& program, const QString& argument,
     return pid;
 }
 
-void QtPlatform::SoundBeep()
-{
-    QApplication::beep();
-}
+void QtPlatform::SoundBeep() { QApplication::beep(); }
 
-QLocale QtPlatform::locale() const
-{
-    return QLocale::system();
-}
+QLocale QtPlatform::locale() const { return QLocale::system(); }
 
 } // namespace miv

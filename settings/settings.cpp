@@ -25,7 +25,8 @@ namespace {
 void Module1::LoadRateSetting()
 {
     try {
-        const float rate = m_platform.TextToNumber<float>(m_platform.ReadSetting(settingsApplication, settingsSection, kurs));
+        const float rate
+            = m_platform.TextToNumber<float>(m_platform.ReadSetting(settingsApplication, settingsSection, kurs));
         m_form.txtK->setText(m_platform.NumberToText(rate));
     } catch (const Failure&) {
     }
@@ -34,7 +35,8 @@ void Module1::LoadRateSetting()
 void Module1::LoadBeepSetting()
 {
     try {
-        const qint16 value = m_platform.TextToNumber<qint16>(m_platform.ReadSetting(settingsApplication, settingsSection, beep));
+        const qint16 value
+            = m_platform.TextToNumber<qint16>(m_platform.ReadSetting(settingsApplication, settingsSection, beep));
         setCheckValue(m_form.Check1, value);
     } catch (const Failure&) {
     }

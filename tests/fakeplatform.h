@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMap>
 #include <QStringList>
-
 #include <functional>
 
 namespace miv::test {
@@ -71,12 +70,15 @@ public:
 
     // The store's "Startup" values of the application "Miv".
     QString setting(const QString& key) const { return store.value(QStringLiteral("Miv/Startup/") + key); }
-    void setSetting(const QString& key, const QString& value) { store.insert(QStringLiteral("Miv/Startup/") + key, value); }
+    void setSetting(const QString& key, const QString& value)
+    {
+        store.insert(QStringLiteral("Miv/Startup/") + key, value);
+    }
     bool hasSetting(const QString& key) const { return store.contains(QStringLiteral("Miv/Startup/") + key); }
 
     QMap<QString, QString> store;
-    QString failingKey;       // WriteSetting fails for this key
-    QStringList writes;       // keys written, in order
+    QString failingKey; // WriteSetting fails for this key
+    QStringList writes; // keys written, in order
     QList<MessageBox> messageBoxes;
     std::function<void()> onMessageBox; // runs while the "modal" box is open
     QList<Start> starts;

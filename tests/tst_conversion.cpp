@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QTest>
-
 #include <memory>
 
 using namespace miv;
@@ -14,13 +13,10 @@ namespace {
 enum class Direction { ToRubles, ToDollars };
 
 // The tables write a decimal comma; the run's locale decides what the user types.
-QString local(QString text)
-{
-    return text.replace(u',', QLocale::system().decimalPoint());
-}
+QString local(QString text) { return text.replace(u',', QLocale::system().decimalPoint()); }
 
-const QString failureText = QStringLiteral(
-    "Возможно в одном или нескольких полях не введены цифры или введены НЕ цифры.\rПовторите ввод.");
+const QString failureText
+    = QStringLiteral("Возможно в одном или нескольких полях не введены цифры или введены НЕ цифры.\rПовторите ввод.");
 
 } // namespace
 
@@ -98,23 +94,74 @@ void tst_Conversion::converts_data()
 
     const auto toRubles = Direction::ToRubles;
     const auto toDollars = Direction::ToDollars;
-    QTest::newRow("initial texts to rubles") << toRubles << "100" << "100" << "25" << "2500";
-    QTest::newRow("initial texts to dollars") << toDollars << "100" << "100" << "25" << "4";
-    QTest::newRow("fractional result in the locale") << toDollars << "1" << "10" << "4" << "2,5";
-    QTest::newRow("fractional rate in the locale") << toRubles << "10" << "1" << "2,5" << "25";
-    QTest::newRow("general form, fifteen digits") << toDollars << "1" << "1" << "3" << "0,333333333333333";
-    QTest::newRow("exponent form") << toRubles << "1E20" << "1" << "1" << "1E+20";
-    QTest::newRow("zero rate to rubles") << toRubles << "100" << "100" << "0" << "0";
-    QTest::newRow("zero amount to dollars") << toDollars << "100" << "0" << "25" << "0";
-    QTest::newRow("after a reset rubles are zero") << toRubles << "000" << "000" << "000" << "0";
-    QTest::newRow("empty destination is not read") << toRubles << "100" << "" << "25" << "2500";
-    QTest::newRow("lettered destination is not read") << toDollars << "abc" << "100" << "25" << "4";
-    QTest::newRow("underflow gives zero") << toDollars << "1" << "1E-300" << "1E300" << "0";
-    QTest::newRow("nine-digit amount, ten-digit result") << toRubles << "123456789" << "1" << "25" << "3086419725";
-    QTest::newRow("source longer than its limit") << toDollars << "1" << "3086419725" << "25" << "123456789";
-    QTest::newRow("negative amount") << toRubles << "-100" << "1" << "25" << "-2500";
-    QTest::newRow("negative rate") << toDollars << "1" << "100" << "-4" << "-25";
-    QTest::newRow("negative zero is written as zero") << toRubles << "0" << "1" << "-5" << "0";
+    QTest::newRow("initial texts to rubles") << toRubles << "100"
+                                             << "100"
+                                             << "25"
+                                             << "2500";
+    QTest::newRow("initial texts to dollars") << toDollars << "100"
+                                              << "100"
+                                              << "25"
+                                              << "4";
+    QTest::newRow("fractional result in the locale") << toDollars << "1"
+                                                     << "10"
+                                                     << "4"
+                                                     << "2,5";
+    QTest::newRow("fractional rate in the locale") << toRubles << "10"
+                                                   << "1"
+                                                   << "2,5"
+                                                   << "25";
+    QTest::newRow("general form, fifteen digits") << toDollars << "1"
+                                                  << "1"
+                                                  << "3"
+                                                  << "0,333333333333333";
+    QTest::newRow("exponent form") << toRubles << "1E20"
+                                   << "1"
+                                   << "1"
+                                   << "1E+20";
+    QTest::newRow("zero rate to rubles") << toRubles << "100"
+                                         << "100"
+                                         << "0"
+                                         << "0";
+    QTest::newRow("zero amount to dollars") << toDollars << "100"
+                                            << "0"
+                                            << "25"
+                                            << "0";
+    QTest::newRow("after a reset rubles are zero") << toRubles << "000"
+                                                   << "000"
+                                                   << "000"
+                                                   << "0";
+    QTest::newRow("empty destination is not read") << toRubles << "100"
+                                                   << ""
+                                                   << "25"
+                                                   << "2500";
+    QTest::newRow("lettered destination is not read") << toDollars << "abc"
+                                                      << "100"
+                                                      << "25"
+                                                      << "4";
+    QTest::newRow("underflow gives zero") << toDollars << "1"
+                                          << "1E-300"
+                                          << "1E300"
+                                          << "0";
+    QTest::newRow("nine-digit amount, ten-digit result") << toRubles << "123456789"
+                                                         << "1"
+                                                         << "25"
+                                                         << "3086419725";
+    QTest::newRow("source longer than its limit") << toDollars << "1"
+                                                  << "3086419725"
+                                                  << "25"
+                                                  << "123456789";
+    QTest::newRow("negative amount") << toRubles << "-100"
+                                     << "1"
+                                     << "25"
+                                     << "-2500";
+    QTest::newRow("negative rate") << toDollars << "1"
+                                   << "100"
+                                   << "-4"
+                                   << "-25";
+    QTest::newRow("negative zero is written as zero") << toRubles << "0"
+                                                      << "1"
+                                                      << "-5"
+                                                      << "0";
 }
 
 void tst_Conversion::converts()
@@ -148,18 +195,42 @@ void tst_Conversion::fails_data()
 
     const auto toRubles = Direction::ToRubles;
     const auto toDollars = Direction::ToDollars;
-    QTest::newRow("zero rate to dollars") << toDollars << "7" << "100" << "0";
-    QTest::newRow("zero by zero") << toDollars << "7" << "0" << "0";
-    QTest::newRow("after a reset dollars fail") << toDollars << "000" << "000" << "000";
-    QTest::newRow("empty amount to rubles") << toRubles << "" << "7" << "25";
-    QTest::newRow("empty rate to dollars") << toDollars << "7" << "100" << "";
-    QTest::newRow("lettered amount to dollars") << toDollars << "7" << "сто" << "25";
-    QTest::newRow("lettered rate to rubles") << toRubles << "100" << "7" << "abc";
-    QTest::newRow("digits then letters") << toRubles << "100р" << "7" << "25";
-    QTest::newRow("infinity is no number") << toRubles << "inf" << "7" << "25";
-    QTest::newRow("source beyond the double range") << toRubles << "1E309" << "7" << "1";
-    QTest::newRow("product beyond the double range") << toRubles << "1E308" << "7" << "1E308";
-    QTest::newRow("quotient beyond the double range") << toDollars << "7" << "1E308" << "1E-10";
+    QTest::newRow("zero rate to dollars") << toDollars << "7"
+                                          << "100"
+                                          << "0";
+    QTest::newRow("zero by zero") << toDollars << "7"
+                                  << "0"
+                                  << "0";
+    QTest::newRow("after a reset dollars fail") << toDollars << "000"
+                                                << "000"
+                                                << "000";
+    QTest::newRow("empty amount to rubles") << toRubles << ""
+                                            << "7"
+                                            << "25";
+    QTest::newRow("empty rate to dollars") << toDollars << "7"
+                                           << "100"
+                                           << "";
+    QTest::newRow("lettered amount to dollars") << toDollars << "7"
+                                                << "сто"
+                                                << "25";
+    QTest::newRow("lettered rate to rubles") << toRubles << "100"
+                                             << "7"
+                                             << "abc";
+    QTest::newRow("digits then letters") << toRubles << "100р"
+                                         << "7"
+                                         << "25";
+    QTest::newRow("infinity is no number") << toRubles << "inf"
+                                           << "7"
+                                           << "25";
+    QTest::newRow("source beyond the double range") << toRubles << "1E309"
+                                                    << "7"
+                                                    << "1";
+    QTest::newRow("product beyond the double range") << toRubles << "1E308"
+                                                     << "7"
+                                                     << "1E308";
+    QTest::newRow("quotient beyond the double range") << toDollars << "7"
+                                                      << "1E308"
+                                                      << "1E-10";
 }
 
 void tst_Conversion::fails()
@@ -257,10 +328,14 @@ void tst_Conversion::clickRunsConversion_data()
     QTest::addColumn<QString>("rubles");
     QTest::addColumn<int>("beeps");
 
-    QTest::newRow("Label4, primary button") << "Label4" << Qt::LeftButton << false << "100" << "2500" << 1;
-    QTest::newRow("Label5, primary button") << "Label5" << Qt::LeftButton << false << "4" << "100" << 1;
-    QTest::newRow("Label4, other button") << "Label4" << Qt::RightButton << false << "100" << "100" << 0;
-    QTest::newRow("Label5, released outside") << "Label5" << Qt::LeftButton << true << "100" << "100" << 0;
+    QTest::newRow("Label4, primary button") << "Label4" << Qt::LeftButton << false << "100"
+                                            << "2500" << 1;
+    QTest::newRow("Label5, primary button") << "Label5" << Qt::LeftButton << false << "4"
+                                            << "100" << 1;
+    QTest::newRow("Label4, other button") << "Label4" << Qt::RightButton << false << "100"
+                                          << "100" << 0;
+    QTest::newRow("Label5, released outside") << "Label5" << Qt::LeftButton << true << "100"
+                                              << "100" << 0;
 }
 
 void tst_Conversion::clickRunsConversion()

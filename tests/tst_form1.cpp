@@ -13,7 +13,6 @@
 #include <QTabBar>
 #include <QTest>
 #include <QWindow>
-
 #include <memory>
 
 using namespace miv;
@@ -54,27 +53,27 @@ const QList<Design>& design()
         {"Label6", 0, 3840, 2400, 765, 225, true, "Выход", windowFace, 8.25, false, false, centred, -1, true},
         {"Label7", 0, 480, 120, 975, 615, false, "Miv", arial, 26.25, true, false, toLeft, -1, true},
         {"Label8", 0, 120, 120, 285, 195, false, "kv's", windowFace, 8.25, false, false, toLeft, -1, true},
-        {"Label15", 0, 2160, 600, 2205, 180, true, "Дробную часть отеляйте запятой.", arial, 6.75, false, false,
-         toLeft, -1, true},
+        {"Label15", 0, 2160, 600, 2205, 180, true, "Дробную часть отеляйте запятой.", arial, 6.75, false, false, toLeft,
+         -1, true},
         {"txtK", 0, 3120, 120, 1095, 465, false, "25", arial, 15.75, true, false, toLeft, 5, true},
         {"txtS", 0, 600, 1080, 1575, 450, false, "100", arial, 14.25, false, false, toLeft, 9, true},
         {"txtR", 0, 2400, 1080, 1575, 450, false, "100", arial, 14.25, false, false, toLeft, 9, true},
-        {"Check1", 1, 120, 240, 4455, 255, false, "Звуковой сигнал после выполнения операции.", windowFace, 8.25,
-         false, false, -1, -1, true},
-        {"Option1", 1, 120, 600, 4455, 255, false, "Броузер MSIE 4.0 или выше", windowFace, 8.25, false, false, -1,
-         -1, true},
-        {"Check2", 1, 240, 840, 4380, 255, false, "Установлен не в C:\\Program Files\\Internet Explorer, а в:",
-         windowFace, 8.25, false, false, -1, -1, true},
+        {"Check1", 1, 120, 240, 4455, 255, false, "Звуковой сигнал после выполнения операции.", windowFace, 8.25, false,
+         false, -1, -1, true},
+        {"Option1", 1, 120, 600, 4455, 255, false, "Броузер MSIE 4.0 или выше", windowFace, 8.25, false, false, -1, -1,
+         true},
+        {"Check2", 1, 240, 840, 4380, 255, false,
+         "Установлен не в C:\\Program Files\\Internet Explorer, а в:", windowFace, 8.25, false, false, -1, -1, true},
         {"Text1", 1, 240, 1080, 4335, 285, false, "C:\\Program Files\\Internet Explorer\\iexplore.exe", windowFace,
          8.25, false, false, toLeft, 0, false},
-        {"Option2", 1, 120, 1440, 4455, 255, false, "Другой броузер, EXE расположен в:", windowFace, 8.25, false,
-         false, -1, -1, true},
-        {"Text2", 1, 240, 1680, 4335, 285, false, "C:\\Program Files\\Netscape\\netscape.exe", windowFace, 8.25,
-         false, false, toLeft, 0, false},
+        {"Option2", 1, 120, 1440, 4455, 255, false, "Другой броузер, EXE расположен в:", windowFace, 8.25, false, false,
+         -1, -1, true},
+        {"Text2", 1, 240, 1680, 4335, 285, false, "C:\\Program Files\\Netscape\\netscape.exe", windowFace, 8.25, false,
+         false, toLeft, 0, false},
         {"lblVer", 2, 240, 1920, 1455, 255, false, "Версия 2.6.15", windowFace, 8.25, false, false, centred, -1, true},
         {"Label9", 2, 2040, 120, 2535, 495, false, "kv's Miv", arial, 26.25, true, false, toLeft, -1, true},
-        {"Label10", 2, 1920, 720, 2655, 375, false, "Программа для пересчета рублей в доллары и обратно.",
-         windowFace, 8.25, false, false, centred, -1, true},
+        {"Label10", 2, 1920, 720, 2655, 375, false, "Программа для пересчета рублей в доллары и обратно.", windowFace,
+         8.25, false, false, centred, -1, true},
         {"Label11", 2, 2040, 1200, 2415, 255, false, "Автор:", windowFace, 8.25, false, false, centred, -1, true},
         {"Label12", 2, 1920, 1440, 2655, 255, false, "Kir Vetrov", QStringLiteral("OCR A Extended"), 14.25, false,
          false, centred, -1, true},
@@ -86,10 +85,7 @@ const QList<Design>& design()
     return controls;
 }
 
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+QRect twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
 
 QString textOf(const QWidget* widget)
 {
@@ -182,10 +178,7 @@ private:
     std::unique_ptr<Form1> form;
 };
 
-void tst_Form1::initTestCase()
-{
-    setUpApplication(*qApp);
-}
+void tst_Form1::initTestCase() { setUpApplication(*qApp); }
 
 void tst_Form1::init()
 {
@@ -428,8 +421,8 @@ void tst_Form1::handCursor()
 // At 96 DPI with the faces the program substitutes, nothing is cut off.
 void tst_Form1::captionsFit()
 {
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{form->Check1, form->Option1, form->Check2,
-                                                                          form->Option2}) {
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{form->Check1, form->Option1, form->Check2, form->Option2}) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
@@ -499,7 +492,8 @@ void tst_Form1::tabOrder_data()
     QTest::addColumn<PanelSetup>("setup");
     QTest::addColumn<QStringList>("order");
 
-    QTest::newRow("Главная") << 0 << PanelSetup::AsFirstShown << QStringList{"SSTab1", "txtK", "txtS", "txtR", "SSTab1"};
+    QTest::newRow("Главная") << 0 << PanelSetup::AsFirstShown
+                             << QStringList{"SSTab1", "txtK", "txtS", "txtR", "SSTab1"};
     QTest::newRow("Опции, disabled paths skipped")
         << 1 << PanelSetup::AsFirstShown << QStringList{"SSTab1", "Check1", "Option1", "Check2", "SSTab1"};
     QTest::newRow("Опции, Text1 once enabled")
@@ -585,32 +579,50 @@ void tst_Form1::typingLimits_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("cursor");
 
-    QTest::newRow("rate typed up to its limit") << "txtK" << "" << 0 << 0 << Edit::Type << "25,55" << "25,55" << 5;
-    QTest::newRow("rate typing stops at 5") << "txtK" << "" << 0 << 0 << Edit::Type << "1234567" << "12345" << 5;
-    QTest::newRow("dollars typing stops at 9") << "txtS" << "" << 0 << 0 << Edit::Type << "12345678901" << "123456789"
-                                               << 9;
-    QTest::newRow("rubles typing stops at 9") << "txtR" << "1" << 1 << 0 << Edit::Type << "2345678901" << "123456789"
-                                              << 9;
-    QTest::newRow("typing into a full field, mid-text") << "txtK" << "12345" << 2 << 0 << Edit::Type << "9" << "12345"
-                                                        << 2;
-    QTest::newRow("typing over a selection replaces it")
-        << "txtK" << "12345" << 1 << 3 << Edit::Type << "9" << "195" << 2;
-    QTest::newRow("repeated digits keep the cursor") << "txtK" << "1111" << 1 << 0 << Edit::Type << "11" << "11111"
-                                                     << 2;
-    QTest::newRow("paste cut to fit") << "txtK" << "25" << 2 << 0 << Edit::Paste << "12345" << "25123" << 5;
-    QTest::newRow("paste into the middle cut to fit")
-        << "txtS" << "1000" << 1 << 0 << Edit::Paste << "98765432" << "198765000" << 6;
-    QTest::newRow("paste over a selection cut to fit")
-        << "txtK" << "12345" << 0 << 5 << Edit::Paste << "6789012" << "67890" << 5;
-    QTest::newRow("paste into a full field") << "txtR" << "123456789" << 9 << 0 << Edit::Paste << "1" << "123456789"
-                                             << 9;
-    QTest::newRow("long program text: typing rejected")
-        << "txtR" << "3086419725" << 10 << 0 << Edit::Type << "1" << "3086419725" << 10;
-    QTest::newRow("long program text: deleting allowed")
-        << "txtR" << "3086419725" << 10 << 0 << Edit::Backspace << "" << "308641972" << 9;
-    QTest::newRow("long program text: a paste over a selection is cut")
-        << "txtR" << "3086419725" << 0 << 2 << Edit::Paste << "11" << "186419725" << 1;
-    QTest::newRow("paths have no limit") << "Text2" << "" << 0 << 0 << Edit::Type
+    QTest::newRow("rate typed up to its limit") << "txtK"
+                                                << "" << 0 << 0 << Edit::Type << "25,55"
+                                                << "25,55" << 5;
+    QTest::newRow("rate typing stops at 5") << "txtK"
+                                            << "" << 0 << 0 << Edit::Type << "1234567"
+                                            << "12345" << 5;
+    QTest::newRow("dollars typing stops at 9") << "txtS"
+                                               << "" << 0 << 0 << Edit::Type << "12345678901"
+                                               << "123456789" << 9;
+    QTest::newRow("rubles typing stops at 9") << "txtR"
+                                              << "1" << 1 << 0 << Edit::Type << "2345678901"
+                                              << "123456789" << 9;
+    QTest::newRow("typing into a full field, mid-text") << "txtK"
+                                                        << "12345" << 2 << 0 << Edit::Type << "9"
+                                                        << "12345" << 2;
+    QTest::newRow("typing over a selection replaces it") << "txtK"
+                                                         << "12345" << 1 << 3 << Edit::Type << "9"
+                                                         << "195" << 2;
+    QTest::newRow("repeated digits keep the cursor") << "txtK"
+                                                     << "1111" << 1 << 0 << Edit::Type << "11"
+                                                     << "11111" << 2;
+    QTest::newRow("paste cut to fit") << "txtK"
+                                      << "25" << 2 << 0 << Edit::Paste << "12345"
+                                      << "25123" << 5;
+    QTest::newRow("paste into the middle cut to fit") << "txtS"
+                                                      << "1000" << 1 << 0 << Edit::Paste << "98765432"
+                                                      << "198765000" << 6;
+    QTest::newRow("paste over a selection cut to fit") << "txtK"
+                                                       << "12345" << 0 << 5 << Edit::Paste << "6789012"
+                                                       << "67890" << 5;
+    QTest::newRow("paste into a full field") << "txtR"
+                                             << "123456789" << 9 << 0 << Edit::Paste << "1"
+                                             << "123456789" << 9;
+    QTest::newRow("long program text: typing rejected") << "txtR"
+                                                        << "3086419725" << 10 << 0 << Edit::Type << "1"
+                                                        << "3086419725" << 10;
+    QTest::newRow("long program text: deleting allowed") << "txtR"
+                                                         << "3086419725" << 10 << 0 << Edit::Backspace << ""
+                                                         << "308641972" << 9;
+    QTest::newRow("long program text: a paste over a selection is cut") << "txtR"
+                                                                        << "3086419725" << 0 << 2 << Edit::Paste << "11"
+                                                                        << "186419725" << 1;
+    QTest::newRow("paths have no limit") << "Text2"
+                                         << "" << 0 << 0 << Edit::Type
                                          << "C:\\Program Files\\Mozilla Firefox\\firefox.exe"
                                          << "C:\\Program Files\\Mozilla Firefox\\firefox.exe" << 44;
 }

@@ -75,10 +75,7 @@ private:
     std::unique_ptr<Form1> m_form;
 };
 
-void tst_HomePage::init()
-{
-    m_fake = std::make_unique<test::FakePlatform>();
-}
+void tst_HomePage::init() { m_fake = std::make_unique<test::FakePlatform>(); }
 
 void tst_HomePage::cleanup()
 {
@@ -86,10 +83,7 @@ void tst_HomePage::cleanup()
     m_fake.reset();
 }
 
-void tst_HomePage::makeForm()
-{
-    m_form = std::make_unique<Form1>(*m_fake);
-}
+void tst_HomePage::makeForm() { m_form = std::make_unique<Form1>(*m_fake); }
 
 void tst_HomePage::choose(const QString& state, const QString& path)
 {

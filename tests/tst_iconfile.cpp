@@ -77,10 +77,7 @@ QByteArray assetBytes(const QString& name)
 
 using Damage = std::function<void(QByteArray&)>;
 
-void put32(QByteArray& bytes, qsizetype at, quint32 value)
-{
-    qToLittleEndian(value, bytes.data() + at);
-}
+void put32(QByteArray& bytes, qsizetype at, quint32 value) { qToLittleEndian(value, bytes.data() + at); }
 
 // Where the first image's bitmap header starts, from the directory.
 qsizetype firstImage(const QByteArray& bytes)

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <memory>
 #include <optional>
 
@@ -88,10 +87,7 @@ void tst_MessageBox::initTestCase()
     setUpApplication(*qApp);
 }
 
-void tst_MessageBox::cleanup()
-{
-    QTRY_VERIFY2(QApplication::topLevelWidgets().isEmpty(), "a box was left behind");
-}
+void tst_MessageBox::cleanup() { QTRY_VERIFY2(QApplication::topLevelWidgets().isEmpty(), "a box was left behind"); }
 
 void tst_MessageBox::showsBox_data()
 {
@@ -103,24 +99,29 @@ void tst_MessageBox::showsBox_data()
     QTest::addColumn<QString>("shownText");
     QTest::addColumn<int>("lines");
 
-    QTest::newRow("style 48 with its title") << QStringLiteral("Внимание") << MessageStyle::Exclamation
-                                             << std::optional<QString>(QStringLiteral("Ошибка")) << QMessageBox::Warning
-                                             << "Ошибка" << "Внимание" << 1;
-    QTest::newRow("style 16 without a title") << QStringLiteral("Стоп") << MessageStyle::Stop << std::optional<QString>()
-                                              << QMessageBox::Critical << "Miv" << "Стоп" << 1;
+    QTest::newRow("style 48 with its title")
+        << QStringLiteral("Внимание") << MessageStyle::Exclamation << std::optional<QString>(QStringLiteral("Ошибка"))
+        << QMessageBox::Warning << "Ошибка"
+        << "Внимание" << 1;
+    QTest::newRow("style 16 without a title")
+        << QStringLiteral("Стоп") << MessageStyle::Stop << std::optional<QString>() << QMessageBox::Critical << "Miv"
+        << "Стоп" << 1;
     QTest::newRow("lone carriage return, style 48")
         << QStringLiteral("Не цифры.\rПовторите ввод.") << MessageStyle::Exclamation
         << std::optional<QString>(QStringLiteral("Ошибка")) << QMessageBox::Warning << "Ошибка"
         << "Не цифры.\nПовторите ввод." << 2;
     QTest::newRow("three carriage returns, style 16")
         << QStringLiteral("Ошибка!\rкоманда\rпуть\rадрес") << MessageStyle::Stop << std::optional<QString>()
-        << QMessageBox::Critical << "Miv" << "Ошибка!\nкоманда\nпуть\nадрес" << 4;
+        << QMessageBox::Critical << "Miv"
+        << "Ошибка!\nкоманда\nпуть\nадрес" << 4;
     QTest::newRow("carriage return and line feed make one break")
         << QStringLiteral("one\r\ntwo") << MessageStyle::Stop << std::optional<QString>() << QMessageBox::Critical
-        << "Miv" << "one\ntwo" << 2;
-    QTest::newRow("markup shows as typed") << QStringLiteral("<b>C:\\Program Files</b> & <i>x</i>")
-                                           << MessageStyle::Stop << std::optional<QString>() << QMessageBox::Critical
-                                           << "Miv" << "<b>C:\\Program Files</b> & <i>x</i>" << 1;
+        << "Miv"
+        << "one\ntwo" << 2;
+    QTest::newRow("markup shows as typed")
+        << QStringLiteral("<b>C:\\Program Files</b> & <i>x</i>") << MessageStyle::Stop << std::optional<QString>()
+        << QMessageBox::Critical << "Miv"
+        << "<b>C:\\Program Files</b> & <i>x</i>" << 1;
 }
 
 void tst_MessageBox::showsBox()

@@ -2,7 +2,6 @@
 #include "platform/numbertext.h"
 
 #include <QTest>
-
 #include <cmath>
 #include <limits>
 
@@ -30,7 +29,7 @@ private slots:
 namespace {
 const QLocale comma(QLocale::Russian, QLocale::Russia);
 const QLocale point(QLocale::English, QLocale::UnitedStates);
-}
+} // namespace
 
 void tst_NumberText::readsDouble_data()
 {
@@ -121,15 +120,24 @@ void tst_NumberText::single_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected"); // empty: the text is refused
 
-    QTest::newRow("leading zeros") << comma << "025" << "25";
-    QTest::newRow("trailing fractional zeros") << comma << "25,500" << "25,5";
-    QTest::newRow("three zeros") << comma << "000" << "0";
-    QTest::newRow("seven digits") << point << "31.12345678" << "31.12346";
-    QTest::newRow("point rate") << point << "25.5" << "25.5";
-    QTest::newRow("largest single") << point << "3.4e38" << "3.4E+38";
-    QTest::newRow("beyond the single range") << point << "3.5e38" << "";
-    QTest::newRow("letters") << comma << "abc" << "";
-    QTest::newRow("empty") << comma << "" << "";
+    QTest::newRow("leading zeros") << comma << "025"
+                                   << "25";
+    QTest::newRow("trailing fractional zeros") << comma << "25,500"
+                                               << "25,5";
+    QTest::newRow("three zeros") << comma << "000"
+                                 << "0";
+    QTest::newRow("seven digits") << point << "31.12345678"
+                                  << "31.12346";
+    QTest::newRow("point rate") << point << "25.5"
+                                << "25.5";
+    QTest::newRow("largest single") << point << "3.4e38"
+                                    << "3.4E+38";
+    QTest::newRow("beyond the single range") << point << "3.5e38"
+                                             << "";
+    QTest::newRow("letters") << comma << "abc"
+                             << "";
+    QTest::newRow("empty") << comma << ""
+                           << "";
 }
 
 void tst_NumberText::single()

@@ -51,10 +51,7 @@ Step release(const char* place, Qt::MouseButton button = Qt::LeftButton, Qt::Key
 {
     return {Step::Release, QString::fromLatin1(place), button, shift};
 }
-Step leaveWindow()
-{
-    return {Step::LeaveWindow};
-}
+Step leaveWindow() { return {Step::LeaveWindow}; }
 Step showTab(int tab)
 {
     Step step{Step::ShowTab};
@@ -131,10 +128,7 @@ void tst_PointerFeedback::initTestCase()
     QApplication::setPalette(palette);
 }
 
-void tst_PointerFeedback::cleanupTestCase()
-{
-    QApplication::setPalette(m_appPalette);
-}
+void tst_PointerFeedback::cleanupTestCase() { QApplication::setPalette(m_appPalette); }
 
 void tst_PointerFeedback::init()
 {

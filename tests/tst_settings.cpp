@@ -73,8 +73,7 @@ void clickIndicator(QCheckBox* box)
 } // namespace
 
 namespace QTest {
-template <>
-char* toString(const Panel& p)
+template <> char* toString(const Panel& p)
 {
     return qstrdup(QStringLiteral("Option%1, Check2 %2%3, Text1 \"%4\"%5, Text2 \"%6\"%7")
                        .arg(p.option1 ? 1 : 2)
@@ -135,26 +134,46 @@ void tst_Settings::loadsRate_data()
     QTest::addColumn<QString>("kurs");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("comma fraction in a comma locale") << comma << "25,5" << "25,5";
-    QTest::newRow("point fraction in a point locale") << point << "25.5" << "25.5";
-    QTest::newRow("leading zeros, comma locale") << comma << "0025" << "25";
-    QTest::newRow("leading zeros, point locale") << point << "007.5" << "7.5";
-    QTest::newRow("trailing fractional zeros, comma locale") << comma << "25,500" << "25,5";
-    QTest::newRow("trailing fractional zeros, point locale") << point << "30.00" << "30";
-    QTest::newRow("000 after an input error, comma locale") << comma << "000" << "0";
-    QTest::newRow("000 after an input error, point locale") << point << "000" << "0";
-    QTest::newRow("more digits than a single holds") << comma << "25,123456789" << "25,12346";
-    QTest::newRow("negative rate") << point << "-3.25" << "-3.25";
-    QTest::newRow("just inside the single range") << point << "3.402823E+38" << "3.402823E+38";
-    QTest::newRow("empty") << comma << "" << "25";
-    QTest::newRow("blank") << comma << "   " << "25";
-    QTest::newRow("letters") << comma << "abc" << "25";
-    QTest::newRow("point fraction in a comma locale") << comma << "25.5" << "25";
-    QTest::newRow("comma fraction in a point locale") << point << "25,5" << "25";
-    QTest::newRow("beyond the single range, comma locale") << comma << "1E39" << "25";
-    QTest::newRow("beyond the single range, point locale") << point << "-3.5e38" << "25";
-    QTest::newRow("beyond the double range") << point << "1e400" << "25";
-    QTest::newRow("infinity") << point << "inf" << "25";
+    QTest::newRow("comma fraction in a comma locale") << comma << "25,5"
+                                                      << "25,5";
+    QTest::newRow("point fraction in a point locale") << point << "25.5"
+                                                      << "25.5";
+    QTest::newRow("leading zeros, comma locale") << comma << "0025"
+                                                 << "25";
+    QTest::newRow("leading zeros, point locale") << point << "007.5"
+                                                 << "7.5";
+    QTest::newRow("trailing fractional zeros, comma locale") << comma << "25,500"
+                                                             << "25,5";
+    QTest::newRow("trailing fractional zeros, point locale") << point << "30.00"
+                                                             << "30";
+    QTest::newRow("000 after an input error, comma locale") << comma << "000"
+                                                            << "0";
+    QTest::newRow("000 after an input error, point locale") << point << "000"
+                                                            << "0";
+    QTest::newRow("more digits than a single holds") << comma << "25,123456789"
+                                                     << "25,12346";
+    QTest::newRow("negative rate") << point << "-3.25"
+                                   << "-3.25";
+    QTest::newRow("just inside the single range") << point << "3.402823E+38"
+                                                  << "3.402823E+38";
+    QTest::newRow("empty") << comma << ""
+                           << "25";
+    QTest::newRow("blank") << comma << "   "
+                           << "25";
+    QTest::newRow("letters") << comma << "abc"
+                             << "25";
+    QTest::newRow("point fraction in a comma locale") << comma << "25.5"
+                                                      << "25";
+    QTest::newRow("comma fraction in a point locale") << point << "25,5"
+                                                      << "25";
+    QTest::newRow("beyond the single range, comma locale") << comma << "1E39"
+                                                           << "25";
+    QTest::newRow("beyond the single range, point locale") << point << "-3.5e38"
+                                                           << "25";
+    QTest::newRow("beyond the double range") << point << "1e400"
+                                             << "25";
+    QTest::newRow("infinity") << point << "inf"
+                              << "25";
 }
 
 void tst_Settings::loadsRate()
@@ -279,19 +298,16 @@ void tst_Settings::loadsBrowser_data()
     QTest::newRow("1 with a path: Check2's rule enables Text1")
         << comma << Store{{u"Browser"_s, u"1"_s}, {u"BPath"_s, typed}}
         << Panel{true, 1, true, typed, true, netscapePath, false};
-    QTest::newRow("1 without BPath")
-        << comma << Store{{u"Browser"_s, u"1"_s}} << Panel{true, 1, true, QString(), true, netscapePath, false};
-    QTest::newRow("2 with a path, blanks kept")
-        << comma << Store{{u"Browser"_s, u"2"_s}, {u"BPath"_s, other}}
-        << Panel{false, 0, false, standardPath, false, other, true};
-    QTest::newRow("2 without BPath")
-        << comma << Store{{u"Browser"_s, u"2"_s}} << Panel{false, 0, false, standardPath, false, QString(), true};
-    QTest::newRow("1 written with a decimal comma")
-        << comma << Store{{u"Browser"_s, u"1,0"_s}, {u"BPath"_s, typed}}
-        << Panel{true, 1, true, typed, true, netscapePath, false};
-    QTest::newRow("2 written with a decimal point")
-        << point << Store{{u"Browser"_s, u"2.0"_s}, {u"BPath"_s, other}}
-        << Panel{false, 0, false, standardPath, false, other, true};
+    QTest::newRow("1 without BPath") << comma << Store{{u"Browser"_s, u"1"_s}}
+                                     << Panel{true, 1, true, QString(), true, netscapePath, false};
+    QTest::newRow("2 with a path, blanks kept") << comma << Store{{u"Browser"_s, u"2"_s}, {u"BPath"_s, other}}
+                                                << Panel{false, 0, false, standardPath, false, other, true};
+    QTest::newRow("2 without BPath") << comma << Store{{u"Browser"_s, u"2"_s}}
+                                     << Panel{false, 0, false, standardPath, false, QString(), true};
+    QTest::newRow("1 written with a decimal comma") << comma << Store{{u"Browser"_s, u"1,0"_s}, {u"BPath"_s, typed}}
+                                                    << Panel{true, 1, true, typed, true, netscapePath, false};
+    QTest::newRow("2 written with a decimal point") << point << Store{{u"Browser"_s, u"2.0"_s}, {u"BPath"_s, other}}
+                                                    << Panel{false, 0, false, standardPath, false, other, true};
     QTest::newRow("5 is no choice") << comma << Store{{u"Browser"_s, u"5"_s}, {u"BPath"_s, typed}} << initialPanel;
     QTest::newRow("a fraction is no choice")
         << comma << Store{{u"Browser"_s, u"1,5"_s}, {u"BPath"_s, typed}} << initialPanel;
@@ -374,9 +390,12 @@ void tst_Settings::savesBrowser_data()
     QTest::newRow("1 writes Text1") << true << true << typed << other << "1" << typed;
     QTest::newRow("1 with blanks round the path") << true << true << "  " + typed + " " << other << "1"
                                                   << "  " + typed + " ";
-    QTest::newRow("1 with an empty path") << true << true << "" << other << "1" << "";
+    QTest::newRow("1 with an empty path") << true << true << "" << other << "1"
+                                          << "";
     QTest::newRow("2 writes Text2 and drops Text1") << false << true << typed << other << "2" << other;
-    QTest::newRow("2 with an empty path") << false << false << typed << "" << "2" << "";
+    QTest::newRow("2 with an empty path") << false << false << typed << ""
+                                          << "2"
+                                          << "";
 }
 
 void tst_Settings::savesBrowser()
@@ -409,26 +428,17 @@ void tst_Settings::failingWriteStopsTheSave_data()
 
     // Loaded: Beep 0, Kurs 30, choice 2 at "old"; the user then checked Check1,
     // typed 31 and chose MSIE elsewhere at "new".
-    QTest::newRow("Beep fails") << "Beep"
-                                << Store{{u"Beep"_s, u"0"_s},
-                                         {u"Kurs"_s, u"30"_s},
-                                         {u"Browser"_s, u"2"_s},
-                                         {u"BPath"_s, u"old"_s}};
-    QTest::newRow("Kurs fails") << "Kurs"
-                                << Store{{u"Beep"_s, u"1"_s},
-                                         {u"Kurs"_s, u"30"_s},
-                                         {u"Browser"_s, u"2"_s},
-                                         {u"BPath"_s, u"old"_s}};
+    QTest::newRow("Beep fails")
+        << "Beep" << Store{{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"old"_s}};
+    QTest::newRow("Kurs fails")
+        << "Kurs" << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"old"_s}};
     QTest::newRow("Browser fails") << "Browser"
                                    << Store{{u"Beep"_s, u"1"_s},
                                             {u"Kurs"_s, u"31"_s},
                                             {u"Browser"_s, u"2"_s},
                                             {u"BPath"_s, u"old"_s}};
-    QTest::newRow("BPath fails") << "BPath"
-                                 << Store{{u"Beep"_s, u"1"_s},
-                                          {u"Kurs"_s, u"31"_s},
-                                          {u"Browser"_s, u"1"_s},
-                                          {u"BPath"_s, u"old"_s}};
+    QTest::newRow("BPath fails")
+        << "BPath" << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"31"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, u"old"_s}};
 }
 
 void tst_Settings::failingWriteStopsTheSave()
@@ -437,8 +447,7 @@ void tst_Settings::failingWriteStopsTheSave()
     QFETCH(Store, after);
 
     test::FakePlatform fake;
-    seed(fake,
-         {{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"old"_s}});
+    seed(fake, {{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"old"_s}});
     Form1 form(fake);
     setCheckValue(form.Check1, 1);
     form.txtK->setText(u"31"_s);
@@ -485,22 +494,21 @@ void tst_Settings::closingRightAfterStart_data()
         << comma << Store{}
         << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"25"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, standardPath}};
     QTest::newRow("normalised in a comma locale")
-        << comma
-        << Store{{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"0025,50"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, typed}}
+        << comma << Store{{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"0025,50"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, typed}}
         << Store{{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"25,5"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, typed}};
     QTest::newRow("normalised in a point locale")
-        << point
-        << Store{{u"Beep"_s, u"01"_s}, {u"Kurs"_s, u"007.50"_s}, {u"Browser"_s, u"2.0"_s}, {u"BPath"_s, typed}}
+        << point << Store{{u"Beep"_s, u"01"_s}, {u"Kurs"_s, u"007.50"_s}, {u"Browser"_s, u"2.0"_s}, {u"BPath"_s, typed}}
         << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"7.5"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, typed}};
-    QTest::newRow("000 comes back as 0")
-        << comma << Store{{u"Kurs"_s, u"000"_s}}
-        << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"0"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, standardPath}};
+    QTest::newRow("000 comes back as 0") << comma << Store{{u"Kurs"_s, u"000"_s}}
+                                         << Store{{u"Beep"_s, u"1"_s},
+                                                  {u"Kurs"_s, u"0"_s},
+                                                  {u"Browser"_s, u"0"_s},
+                                                  {u"BPath"_s, standardPath}};
     QTest::newRow("greyed Beep stays as it was")
         << comma << Store{{u"Beep"_s, u"2"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}}
         << Store{{u"Beep"_s, u"2"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, QString()}};
     QTest::newRow("unusable values give the initial ones")
-        << comma
-        << Store{{u"Beep"_s, u"7"_s}, {u"Kurs"_s, u"abc"_s}, {u"Browser"_s, u"5"_s}, {u"BPath"_s, typed}}
+        << comma << Store{{u"Beep"_s, u"7"_s}, {u"Kurs"_s, u"abc"_s}, {u"Browser"_s, u"5"_s}, {u"BPath"_s, typed}}
         << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"25"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, standardPath}};
     QTest::newRow("choice 0 drops a stored path")
         << point << Store{{u"Browser"_s, u"0"_s}, {u"BPath"_s, typed}}

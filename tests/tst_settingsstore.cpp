@@ -9,7 +9,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 #include <memory>
 
@@ -52,9 +51,8 @@ struct Shown
 
 Shown shown(const Form1& form)
 {
-    return {form.txtK->text(),         checkValue(form.Check1), form.Option1->isChecked(),
-            checkValue(form.Check2),   form.Text1->text(),      form.Text1->isEnabled(),
-            form.Text2->text(),        form.Text2->isEnabled()};
+    return {form.txtK->text(),  checkValue(form.Check1), form.Option1->isChecked(), checkValue(form.Check2),
+            form.Text1->text(), form.Text1->isEnabled(), form.Text2->text(),        form.Text2->isEnabled()};
 }
 
 QString decimal(const QString& integral, const QString& fraction)
@@ -65,8 +63,7 @@ QString decimal(const QString& integral, const QString& fraction)
 } // namespace
 
 namespace QTest {
-template <>
-char* toString(const Shown& s)
+template <> char* toString(const Shown& s)
 {
     const auto cut = [](const QString& text) { return text.size() > 60 ? text.left(60) + u"…"_s : text; };
     return qstrdup(QStringLiteral("txtK \"%1\", Check1 %2, Option%3, Check2 %4, Text1 \"%5\"%6, Text2 \"%7\"%8")
@@ -146,8 +143,7 @@ void tst_SettingsStore::roundTripThroughRestart_data()
         << decimal(u"0"_s, u"25"_s) << 1 << 2 << uR"(D:\a;b,c="d" e=f\x.exe)"_s;
     QTest::newRow("blanks round the path") << u"25"_s << 1 << 1 << u"  /usr/bin/firefox  "_s;
     QTest::newRow("control characters") << u"25"_s << 1 << 2 << u"a\u0001b\tc\u007f\u001b[0m"_s;
-    QTest::newRow("texts QSettings could take for its own types")
-        << u"25"_s << 1 << 2 << u"@Rect(1 2 3 4)"_s;
+    QTest::newRow("texts QSettings could take for its own types") << u"25"_s << 1 << 2 << u"@Rect(1 2 3 4)"_s;
     QTest::newRow("characters beyond the basic plane") << u"25"_s << 1 << 2 << u"/home/\U0001F98A/fox"_s;
     QTest::newRow("a megabyte path") << u"1E+20"_s << 0 << 2 << QString(1 << 20, u'x');
     QTest::newRow("empty path") << u"25"_s << 1 << 2 << QString();
@@ -311,10 +307,10 @@ void tst_SettingsStore::unusableFile_data()
                                       << true;
     QTest::newRow("not INI but XML") << QByteArray("<?xml version=\"1.0\"?>\n<Startup Kurs=\"30\"/>\n") << "25" << 1
                                      << true;
-    QTest::newRow("a megabyte rate") << "[Startup]\nKurs=" + QByteArray(1 << 20, '9') + "\nBeep=0\n" << "25" << 0
-                                     << true;
-    QTest::newRow("control characters") << QByteArray("[Startup]\nKurs=2\x01\x35\nBeep=\x07\nBrowser=\x1B[1\n")
-                                        << "25" << 1 << true;
+    QTest::newRow("a megabyte rate") << "[Startup]\nKurs=" + QByteArray(1 << 20, '9') + "\nBeep=0\n"
+                                     << "25" << 0 << true;
+    QTest::newRow("control characters") << QByteArray("[Startup]\nKurs=2\x01\x35\nBeep=\x07\nBrowser=\x1B[1\n") << "25"
+                                        << 1 << true;
     QTest::newRow("not UTF-8") << QByteArray("[Startup]\nKurs=2\xFF\x35\nBeep=\xC0\n") << "25" << 1 << true;
     QTest::newRow("values QSettings reads as other types")
         << QByteArray("[Startup]\nKurs=@Rect(1 2 3 4)\nBeep=@Invalid()\nBrowser=@ByteArray(2)\nBPath=@Size(1 2)\n")

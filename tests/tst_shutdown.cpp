@@ -16,7 +16,6 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
-
 #include <csignal>
 #include <memory>
 
@@ -86,15 +85,12 @@ void tst_Shutdown::init()
     QVERIFY(m_home->isValid());
     QVERIFY(QDir(m_home->path()).mkdir(u"config"_s));
     QVERIFY(QDir(m_home->path()).mkdir(u"runtime"_s));
-    QVERIFY(QFile::setPermissions(m_home->filePath(u"runtime"_s),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(
+        QFile::setPermissions(m_home->filePath(u"runtime"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     m_settingsFile = m_home->filePath(u"config/Miv/Miv.conf"_s);
 }
 
-void tst_Shutdown::cleanup()
-{
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
-}
+void tst_Shutdown::cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
 
 void tst_Shutdown::reportsSettingsLoss_data()
 {

@@ -111,15 +111,9 @@ void quietAboutMenus(QtMsgType type, const QMessageLogContext& context, const QS
 
 } // namespace
 
-void tst_Soak::initTestCase()
-{
-    passOn = qInstallMessageHandler(quietAboutMenus);
-}
+void tst_Soak::initTestCase() { passOn = qInstallMessageHandler(quietAboutMenus); }
 
-void tst_Soak::cleanupTestCase()
-{
-    qInstallMessageHandler(passOn);
-}
+void tst_Soak::cleanupTestCase() { qInstallMessageHandler(passOn); }
 
 void tst_Soak::init()
 {
