@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Static analysis of Miv's own sources with the flags they are built with:
-# clang-tidy with the checks of .clang-tidy, then cppcheck. Any finding fails.
+# Miv's own sources: their formatting against .clang-format, then static
+# analysis with the flags they are built with: clang-tidy with the checks of
+# .clang-tidy, then cppcheck. Any finding fails.
 # What moc and rcc generate (*_autogen, qrc_*) is left out.
 #
 #   scripts/lint.sh [build-folder] [sanitizer-build-folder]
@@ -16,6 +17,10 @@ sanitized=${2:-build-asan}
 folders='(app|platform|converter|settings|launcher|tests|bench)'
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# Formatting needs no build: run it first, so that it answers at once.
+echo "clang-format" >&2
+git ls-files -z -- '*.cpp' '*.h' | grep -zE "^$folders/" | xargs -0 clang-format --dry-run --Werror
 
 # tidy DATABASE-FOLDER FILE-REGEX: the findings alone, and only when there are some.
 tidy() {
