@@ -1,7 +1,7 @@
-#include "app/accessibility.h"
+#include "accessibility.h"
 
-#include "app/controls.h"
-#include "app/form1.h"
+#include "controls.h"
+#include "form1.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
-#include "app/controls.h"
+#include "controls.h"
 
-#include "platform/failure.h"
+#include "failure.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,12 +1,12 @@
-#include "app/form1.h"
+#include "form1.h"
 
-#include "app/accessibility.h"
-#include "app/controls.h"
-#include "app/iconfile.h"
-#include "app/tabcontrol.h"
-#include "platform/buildinfo.h"
-#include "platform/failure.h"
-#include "platform/platform.h"
+#include "accessibility.h"
+#include "buildinfo.h"
+#include "controls.h"
+#include "failure.h"
+#include "iconfile.h"
+#include "platform.h"
+#include "tabcontrol.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/module1.h"
+#include "module1.h"
 
 #include <QWidget>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/iconfile.h"
+#include "iconfile.h"
 
 #include <QFile>
 #include <QImageReader>

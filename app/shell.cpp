@@ -1,9 +1,9 @@
-#include "app/shell.h"
+#include "shell.h"
 
-#include "app/form1.h"
-#include "app/signalwatcher.h"
-#include "platform/buildinfo.h"
-#include "platform/qtplatform.h"
+#include "buildinfo.h"
+#include "form1.h"
+#include "qtplatform.h"
+#include "signalwatcher.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "app/signalwatcher.h"
+#include "signalwatcher.h"
 
 #include <QSocketNotifier>
 

@@ -4,7 +4,7 @@
 // The caption is Cyrillic, as every window of a Russian program is: the first
 // Cyrillic text costs Qt about a millisecond to shape, which Miv cannot avoid.
 
-#include "bench/probe.h"
+#include "probe.h"
 
 #include <QApplication>
 #include <QFont>

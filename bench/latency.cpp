@@ -2,12 +2,12 @@
 // recording fake, the number texts they use, and the settings loaders and
 // SaveSettings on a real INI store in a temporary folder.
 
-#include "app/controls.h"
-#include "app/form1.h"
-#include "app/shell.h"
-#include "platform/numbertext.h"
-#include "platform/qtplatform.h"
-#include "tests/fakeplatform.h"
+#include "controls.h"
+#include "fakeplatform.h"
+#include "form1.h"
+#include "numbertext.h"
+#include "qtplatform.h"
+#include "shell.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,11 +3,11 @@
 // the application object, Form1's creation (Form_Load included), the first
 // paint, then the unload (Form_Unload, that is SaveSettings) that follows it.
 
-#include "app/form1.h"
-#include "app/shell.h"
-#include "app/signalwatcher.h"
-#include "bench/probe.h"
-#include "platform/qtplatform.h"
+#include "form1.h"
+#include "probe.h"
+#include "qtplatform.h"
+#include "shell.h"
+#include "signalwatcher.h"
 
 #include <QApplication>
 #include <QTextStream>

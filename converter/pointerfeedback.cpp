@@ -1,5 +1,5 @@
-#include "app/controls.h"
-#include "app/form1.h"
+#include "controls.h"
+#include "form1.h"
 
 namespace miv {
 namespace {

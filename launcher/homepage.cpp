@@ -1,8 +1,8 @@
-#include "app/controls.h"
-#include "app/form1.h"
-#include "platform/buildinfo.h"
-#include "platform/failure.h"
-#include "platform/platform.h"
+#include "buildinfo.h"
+#include "controls.h"
+#include "failure.h"
+#include "form1.h"
+#include "platform.h"
 
 #include <QCheckBox>
 #include <QRadioButton>

@@ -1,6 +1,6 @@
-#include "platform/numbertext.h"
+#include "numbertext.h"
 
-#include "platform/failure.h"
+#include "failure.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/numbertext.h"
+#include "numbertext.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "app/controls.h"
-#include "app/form1.h"
-#include "platform/failure.h"
-#include "platform/platform.h"
+#include "controls.h"
+#include "failure.h"
+#include "form1.h"
+#include "platform.h"
 
 #include <QCheckBox>
 #include <QRadioButton>

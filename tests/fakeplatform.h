@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/failure.h"
-#include "platform/platform.h"
+#include "failure.h"
+#include "platform.h"
 
 #include <QList>
 #include <QMap>

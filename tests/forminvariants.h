@@ -4,10 +4,10 @@
 // by the soak test and the fuzz targets. Each check returns what is wrong, or
 // an empty text when all is well.
 
-#include "app/controls.h"
-#include "app/form1.h"
-#include "platform/failure.h"
-#include "platform/platform.h"
+#include "controls.h"
+#include "failure.h"
+#include "form1.h"
+#include "platform.h"
 
 #include <QCheckBox>
 #include <QRadioButton>

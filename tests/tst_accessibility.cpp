@@ -1,7 +1,7 @@
-#include "app/controls.h"
-#include "app/form1.h"
+#include "buildinfo.h"
+#include "controls.h"
 #include "fakeplatform.h"
-#include "platform/buildinfo.h"
+#include "form1.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "app/controls.h"
-#include "app/form1.h"
+#include "controls.h"
 #include "fakeplatform.h"
+#include "form1.h"
 
 #include <QCheckBox>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "app/controls.h"
-#include "app/form1.h"
-#include "app/shell.h"
-#include "app/tabcontrol.h"
+#include "buildinfo.h"
+#include "controls.h"
 #include "fakeplatform.h"
-#include "platform/buildinfo.h"
+#include "form1.h"
+#include "shell.h"
+#include "tabcontrol.h"
 
 #include <QApplication>
 #include <QCheckBox>

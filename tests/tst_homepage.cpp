@@ -1,8 +1,8 @@
-#include "app/controls.h"
-#include "app/form1.h"
-#include "app/tabcontrol.h"
+#include "buildinfo.h"
+#include "controls.h"
 #include "fakeplatform.h"
-#include "platform/buildinfo.h"
+#include "form1.h"
+#include "tabcontrol.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include "app/shell.h"
-#include "platform/qtplatform.h"
+#include "qtplatform.h"
+#include "shell.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "platform/failure.h"
-#include "platform/numbertext.h"
+#include "failure.h"
+#include "numbertext.h"
 
 #include <QTest>
 #include <cmath>

@@ -2,11 +2,11 @@
 // control that was pressed holds the mouse until the release, as it does for a user.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "app/controls.h"
-#include "app/form1.h"
-#include "app/shell.h"
-#include "app/tabcontrol.h"
+#include "controls.h"
 #include "fakeplatform.h"
+#include "form1.h"
+#include "shell.h"
+#include "tabcontrol.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "app/controls.h"
-#include "app/form1.h"
-#include "app/tabcontrol.h"
+#include "controls.h"
 #include "fakeplatform.h"
+#include "form1.h"
+#include "tabcontrol.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "app/controls.h"
-#include "app/form1.h"
-#include "platform/failure.h"
-#include "platform/qtplatform.h"
+#include "controls.h"
+#include "failure.h"
+#include "form1.h"
+#include "qtplatform.h"
 
 #include <QCheckBox>
 #include <QDir>

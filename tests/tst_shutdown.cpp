@@ -1,8 +1,8 @@
-#include "app/controls.h"
-#include "app/form1.h"
-#include "app/shell.h"
+#include "controls.h"
 #include "fakeplatform.h"
-#include "platform/qtplatform.h"
+#include "form1.h"
+#include "qtplatform.h"
+#include "shell.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,11 +7,11 @@
 // Check1 checked, and typing never takes a field past its limit. A close by the
 // Exit label or the close box saves, and the next window must show the same.
 
-#include "app/controls.h"
-#include "app/form1.h"
-#include "app/tabcontrol.h"
+#include "controls.h"
 #include "fakeplatform.h"
+#include "form1.h"
 #include "forminvariants.h"
+#include "tabcontrol.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
-#include "app/controls.h"
-#include "app/form1.h"
-#include "app/shell.h"
-#include "app/tabcontrol.h"
-#include "platform/buildinfo.h"
-#include "platform/failure.h"
-#include "platform/qtplatform.h"
+#include "buildinfo.h"
+#include "controls.h"
+#include "failure.h"
+#include "form1.h"
+#include "qtplatform.h"
+#include "shell.h"
+#include "tabcontrol.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 // fails where the window records it for the report to the user, and what was
 // already stored is never truncated or half-written.
 
-#include "app/controls.h"
-#include "app/form1.h"
-#include "platform/qtplatform.h"
+#include "controls.h"
+#include "form1.h"
+#include "qtplatform.h"
 
 #include <QApplication>
 #include <QCheckBox>

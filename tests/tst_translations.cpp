@@ -1,7 +1,7 @@
-#include "app/controls.h"
-#include "app/form1.h"
-#include "app/shell.h"
+#include "controls.h"
 #include "fakeplatform.h"
+#include "form1.h"
+#include "shell.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 // read or written, and every text that NumberToText writes reads back to a
 // value that writes the same text again.
 
-#include "platform/failure.h"
-#include "platform/numbertext.h"
+#include "failure.h"
+#include "numbertext.h"
 
 #include <QLocale>
 #include <QString>

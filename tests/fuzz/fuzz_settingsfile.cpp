@@ -9,7 +9,7 @@
 
 #include "forminvariants.h"
 #include "fuzzapplication.h"
-#include "platform/qtplatform.h"
+#include "qtplatform.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // has no main of ours, so it is made once, in LLVMFuzzerInitialize, and lives
 // until the process ends.
 
-#include "app/shell.h"
+#include "shell.h"
 
 #include <QApplication>
 #include <cstdio>

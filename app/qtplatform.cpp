@@ -1,6 +1,6 @@
-#include "platform/qtplatform.h"
+#include "qtplatform.h"
 
-#include "platform/failure.h"
+#include "failure.h"
 
 #include <QApplication>
 #include <QDir>
