@@ -6,7 +6,8 @@ source scripts/packages.sh
 ensure_packages "${MIV_BUILD_PACKAGES[@]}" "${MIV_TEST_PACKAGES[@]}"
 ensure_locales ru_RU.UTF-8 en_US.UTF-8
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The benchmarks are built too, so that they keep building and are linted; bench/run.sh runs them.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIV_BUILD_BENCH=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
 

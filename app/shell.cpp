@@ -51,9 +51,11 @@ int reportSettingsLoss(Platform& platform, const QString& location, const QStrin
     return 1;
 }
 
-int run(QApplication& app, QtPlatform& platform)
+int run(QApplication& app, QtPlatform& platform, const BeforeShow& beforeShow)
 {
     auto form = std::make_unique<Form1>(platform);
+    if (beforeShow)
+        beforeShow(*form);
     CloseOrigin origin = CloseOrigin::User;
 
     // A close from outside ends the run even while a box is open, whose

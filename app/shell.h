@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QApplication;
 class QTextStream;
 
 namespace miv {
 
+class Form1;
 class Platform;
 class QtPlatform;
 
@@ -25,7 +27,11 @@ enum class CloseOrigin {
 int reportSettingsLoss(Platform& platform, const QString& location, const QString& reason, CloseOrigin origin,
                        QTextStream& errors);
 
+// Runs once the window has been made and loaded, just before it shows; the
+// benchmark's start-up driver hooks its probes in here.
+using BeforeShow = std::function<void(Form1&)>;
+
 // Shows the window, runs until it has unloaded, and returns the exit status.
-int run(QApplication& app, QtPlatform& platform);
+int run(QApplication& app, QtPlatform& platform, const BeforeShow& beforeShow = {});
 
 } // namespace miv

@@ -1,4 +1,4 @@
-// Miv's start-up and shutdown as main() and miv::run() do them, with the store
+// Miv's start-up and shutdown through the program's own run(), with the store
 // redirected to the INI file named on the command line and timed step by step:
 // the application object, Form1's creation (Form_Load included), the first
 // paint, then the unload (Form_Unload, that is SaveSettings) that follows it.
@@ -7,11 +7,9 @@
 #include "probe.h"
 #include "qtplatform.h"
 #include "shell.h"
-#include "signalwatcher.h"
 
 #include <QApplication>
 #include <QTextStream>
-#include <csignal>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -30,27 +28,21 @@ int main(int argc, char* argv[])
     miv::QtPlatform platform(settingsFile);
 
     qint64 start = miv::bench::nowNs();
-    auto form = std::make_unique<miv::Form1>(platform);
-    report.add("form1_ms", miv::bench::nowNs() - start);
-    report.mark("window_ms");
-    miv::SignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
-
-    miv::bench::FirstPaint firstPaint(form.get(), [&] {
-        report.mark("first_paint_ms");
-        start = miv::bench::nowNs();
-        form->close();
-        report.add("unload_ms", miv::bench::nowNs() - start);
-        QApplication::quit();
+    std::unique_ptr<miv::bench::FirstPaint> firstPaint;
+    const int status = miv::run(app, platform, [&](miv::Form1& form) {
+        report.add("form1_ms", miv::bench::nowNs() - start);
+        report.mark("window_ms");
+        firstPaint = std::make_unique<miv::bench::FirstPaint>(&form, [&] {
+            report.mark("first_paint_ms");
+            start = miv::bench::nowNs();
+            form.close();
+            report.add("unload_ms", miv::bench::nowNs() - start);
+            QApplication::quit();
+        });
     });
-    form->show();
-    const int status = QApplication::exec();
-
-    const std::optional<QString> failure = form->unloadFailure();
-    form.reset();
-    if (failure) {
-        QTextStream(stderr) << "miv_startup: settings not saved: " << *failure << '\n';
-        return 1;
-    }
+    // run() has told why the settings could not be saved, if they could not.
+    if (status != 0)
+        return status;
     report.print();
-    return status;
+    return 0;
 }
