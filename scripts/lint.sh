@@ -22,6 +22,14 @@ trap 'rm -rf "$work"' EXIT
 echo "clang-format" >&2
 git ls-files -z -- '*.cpp' '*.h' | grep -zE "^$folders/" | xargs -0 clang-format --dry-run --Werror
 
+# A Qt header named with its module (<QtWidgets/QWidget>) would be found through
+# Qt Core's include path too, past the layers that the libraries' include paths keep.
+echo "layers" >&2
+if git ls-files -z -- '*.cpp' '*.h' | grep -zE "^$folders/" | xargs -0 grep -nE '#\s*include\s*<Qt[A-Za-z]+/'; then
+    echo "Name Qt headers by class (<QWidget>), not by module." >&2
+    exit 1
+fi
+
 # tidy DATABASE-FOLDER FILE-REGEX: the findings alone, and only when there are some.
 tidy() {
     echo "clang-tidy: $1" >&2
