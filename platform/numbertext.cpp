@@ -36,8 +36,13 @@ namespace {
         return value;
     }
 
-    double readDouble(const QString& text, const QLocale& locale)
+    double readDouble(const QString& text, const QLocale& userLocale)
     {
+        // A group separator is never part of a number: "2,500" under a point
+        // locale is the hint's decimal comma, not two and a half thousand, and
+        // Miv never writes grouping, so every text it writes still reads back.
+        QLocale locale = userLocale;
+        locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
         bool ok = false;
         double value = locale.toDouble(text, &ok);
         if (!ok) {
@@ -56,9 +61,12 @@ namespace {
     {
         if (!std::isfinite(value))
             throw Failure(QStringLiteral("not a finite number"));
-        QLocale plain = locale;
+        // ASCII digits, sign and exponent with the locale's decimal separator:
+        // Qt cannot read back its own signs and exponents in some locales with
+        // digits of their own (Arabic, Persian), while every locale reads these.
+        QLocale plain = QLocale::c();
         plain.setNumberOptions(QLocale::OmitGroupSeparator);
-        return plain.toString(value + 0.0, 'G', digits);
+        return plain.toString(value + 0.0, 'G', digits).replace(u'.', locale.decimalPoint());
     }
 
 } // namespace
@@ -100,11 +108,8 @@ QString NumberToText(double value, const QLocale& locale)
 
 QString NumberToText(float value, const QLocale& locale) { return general(value, 7, locale); }
 
-QString NumberToText(qint16 value, const QLocale& locale)
-{
-    QLocale plain = locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    return plain.toString(value);
-}
+// Plain ASCII digits in every locale: the stored switches and the version
+// label must read the same under any locale, and every locale reads them.
+QString NumberToText(qint16 value, const QLocale&) { return QString::number(value); }
 
 } // namespace miv

@@ -22,6 +22,8 @@ private slots:
     void single();
     void int16_data();
     void int16();
+    void int16InAsciiDigits_data();
+    void int16InAsciiDigits();
     void roundTrips_data();
     void roundTrips();
 };
@@ -29,6 +31,11 @@ private slots:
 namespace {
 const QLocale comma(QLocale::Russian, QLocale::Russia);
 const QLocale point(QLocale::English, QLocale::UnitedStates);
+const QLocale german(QLocale::German, QLocale::Germany);
+const QLocale french(QLocale::French, QLocale::France);
+const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+const QLocale persian(QLocale::Persian, QLocale::Iran);
+const QLocale bengali(QLocale::Bangla, QLocale::Bangladesh);
 } // namespace
 
 void tst_NumberText::readsDouble_data()
@@ -49,6 +56,8 @@ void tst_NumberText::readsDouble_data()
     QTest::newRow("underflow in a comma locale") << comma << "2,5e-400" << 0.0;
     QTest::newRow("subnormal is kept") << point << "5e-320" << 5e-320;
     QTest::newRow("negative zero reads as zero") << point << "-0" << 0.0;
+    QTest::newRow("the locale's own digits") << arabic << QString::fromUtf8("٢٫٥") << 2.5;
+    QTest::newRow("ASCII digits in a locale with its own") << persian << "15" << 15.0;
 }
 
 void tst_NumberText::readsDouble()
@@ -79,6 +88,17 @@ void tst_NumberText::rejectsDouble_data()
     QTest::newRow("nan") << comma << "nan";
     QTest::newRow("exponent alone") << point << "e-400";
     QTest::newRow("bad mantissa with tiny exponent") << point << "x1e-400";
+    // Regression: a group separator was read as part of the number, so the
+    // hint's "2,500" became 2500 under a point locale.
+    QTest::newRow("comma grouping in a point locale") << point << "2,500";
+    QTest::newRow("grouped fraction in a point locale") << point << "-1,234.5";
+    QTest::newRow("space grouping in a point locale") << point << "2 500";
+    QTest::newRow("point grouping in a comma locale") << german << "1.000";
+    QTest::newRow("space grouping in a comma locale") << comma << "1 000,5";
+    QTest::newRow("no-break space grouping") << comma << QString::fromUtf8("2\u00a0500");
+    QTest::newRow("narrow no-break space grouping") << french << QString::fromUtf8("2\u202f500");
+    QTest::newRow("the locale's own grouping") << arabic << QString::fromUtf8("١٬٠٠٠");
+    QTest::newRow("grouped tiny number") << point << "1,000e-400";
 }
 
 void tst_NumberText::rejectsDouble()
@@ -104,6 +124,10 @@ void tst_NumberText::writesGeneralForm_data()
     QTest::newRow("zero") << comma << 0.0 << "0";
     QTest::newRow("negative zero") << comma << -0.0 << "0";
     QTest::newRow("negative") << point << -4.0 << "-4";
+    // Regression: Qt wrote signs and exponents here that it cannot read back.
+    QTest::newRow("arabic fraction") << arabic << -2.5 << QString::fromUtf8("-2٫5");
+    QTest::newRow("persian exponent") << persian << 1.5e-7 << QString::fromUtf8("1٫5E-07");
+    QTest::newRow("bengali fraction") << bengali << 2.5 << "2.5";
 }
 
 void tst_NumberText::writesGeneralForm()
@@ -179,12 +203,36 @@ void tst_NumberText::int16()
     QCOMPARE(NumberToText(qint16(expected), comma), QString::number(expected));
 }
 
+// Regression: the version label and the stored switches were written in the
+// locale's own digits ("١"), which other locales cannot read.
+void tst_NumberText::int16InAsciiDigits_data()
+{
+    QTest::addColumn<QLocale>("locale");
+
+    QTest::newRow("arabic") << arabic;
+    QTest::newRow("persian") << persian;
+    QTest::newRow("bengali") << bengali;
+    QTest::newRow("comma") << comma;
+}
+
+void tst_NumberText::int16InAsciiDigits()
+{
+    QFETCH(QLocale, locale);
+    QCOMPARE(NumberToText(qint16(15), locale), QStringLiteral("15"));
+    QCOMPARE(NumberToText(qint16(-2), locale), QStringLiteral("-2"));
+    QCOMPARE(NumberToText(qint16(32767), locale), QStringLiteral("32767"));
+    QCOMPARE(TextToNumber<qint16>(QStringLiteral("1"), locale), qint16(1));
+}
+
 void tst_NumberText::roundTrips_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<double>("value");
 
-    for (const auto& [name, locale] : {std::pair{"comma", comma}, std::pair{"point", point}}) {
+    // The fractions keep the locale's own digits, which the same locale reads back.
+    for (const auto& [name, locale] :
+         {std::pair{"comma", comma}, std::pair{"point", point}, std::pair{"arabic", arabic},
+          std::pair{"persian", persian}, std::pair{"bengali", bengali}}) {
         QTest::addRow("%s: third", name) << locale << 1.0 / 3.0;
         QTest::addRow("%s: largest double", name) << locale << std::numeric_limits<double>::max();
         // Regression: sixteen digits read back to a neighbour that fifteen digits wrote otherwise.
