@@ -22,14 +22,15 @@ void setUpApplication(QApplication& app)
     QApplication::setOrganizationName(QStringLiteral("Miv"));
     // Wayland finds the window's name and icon through the installed desktop entry.
     QGuiApplication::setDesktopFileName(QString::fromUtf16(build::applicationId));
-    // Qt's own texts (the box's buttons, the fields' context menu) in the user's language,
-    // from the one file for it where the system has Qt's translations.
+    // Qt's own texts (the box's buttons, the fields' context menu) speak Russian
+    // like the rest of the window, whatever the locale; numbers still follow it.
     auto* qtTexts = new QTranslator(&app);
-    if (qtTexts->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTexts->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(qtTexts);
     else
         delete qtTexts;
+    // The window was drawn left to right; a translation must not mirror it.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     // The faces the window was drawn with, or the nearest ones with Cyrillic letters.
     QFont::insertSubstitutions(
         QStringLiteral("MS Sans Serif"),

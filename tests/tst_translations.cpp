@@ -2,42 +2,41 @@
 #include "fakeplatform.h"
 #include "form1.h"
 #include "shell.h"
+#include "tabcontrol.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <algorithm>
 #include <memory>
 
 using namespace miv;
 
-// Qt's own texts follow the system's language once the application is set up.
+// Qt's own texts speak Russian, like the window, once the application is set
+// up, and the window stays left to right, whatever the locale (run under several).
 class tst_Translations : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void fieldMenuSpeaksTheSystemLanguage_data();
-    void fieldMenuSpeaksTheSystemLanguage();
-
-private:
-    bool m_russian = false;
+    void fieldMenuSpeaksRussian_data();
+    void fieldMenuSpeaksRussian();
+    void windowIsLeftToRight();
 };
 
 void tst_Translations::initTestCase()
 {
-    m_russian = QLocale::system().language() == QLocale::Russian;
-    if (m_russian
-        && !QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")))
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")))
         QSKIP("Qt's Russian translation (qt6-translations-l10n) is not installed");
     setUpApplication(*qApp);
 }
 
-void tst_Translations::fieldMenuSpeaksTheSystemLanguage_data()
+void tst_Translations::fieldMenuSpeaksRussian_data()
 {
     QTest::addColumn<QString>("english");
     // How the Russian text begins, without its mnemonic: the wording may grow between Qt releases.
@@ -55,7 +54,8 @@ void tst_Translations::fieldMenuSpeaksTheSystemLanguage_data()
                                 << "Выделить";
 }
 
-void tst_Translations::fieldMenuSpeaksTheSystemLanguage()
+// Regression: the menu followed the locale, in German under de_DE.
+void tst_Translations::fieldMenuSpeaksRussian()
 {
     QFETCH(QString, english);
     QFETCH(QString, russian);
@@ -69,15 +69,25 @@ void tst_Translations::fieldMenuSpeaksTheSystemLanguage()
             texts << action->text().section(u'\t', 0, 0);
     }
 
-    if (m_russian) {
-        const auto found = std::find_if(texts.cbegin(), texts.cend(), [&](const QString& text) {
-            return QString(text).remove(u'&').startsWith(russian);
-        });
-        QVERIFY2(found != texts.cend(), qPrintable(texts.join(u'|')));
-        QVERIFY(!texts.contains(english));
-    } else {
-        QVERIFY2(texts.contains(english), qPrintable(texts.join(u'|')));
-    }
+    const auto found = std::find_if(texts.cbegin(), texts.cend(), [&](const QString& text) {
+        return QString(text).remove(u'&').startsWith(russian);
+    });
+    QVERIFY2(found != texts.cend(), qPrintable(texts.join(u'|')));
+    QVERIFY(!texts.contains(english));
+}
+
+// Regression: under a right-to-left language Qt's translation mirrored the
+// window, so the tabs read from the right and the check marks moved across.
+void tst_Translations::windowIsLeftToRight()
+{
+    test::FakePlatform fake;
+    Form1 form(fake);
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(form.layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(form.Check1->layoutDirection(), Qt::LeftToRight);
+    QTabBar* tabs = form.SSTab1->tabBar();
+    QVERIFY(tabs->tabRect(0).left() < tabs->tabRect(1).left());
+    QVERIFY(tabs->tabRect(1).left() < tabs->tabRect(2).left());
 }
 
 QTEST_MAIN(tst_Translations)
