@@ -9,10 +9,11 @@
 namespace miv {
 namespace {
 
-    // Cuts what the user types, pastes or drops to the room that the limit
-    // leaves, as a native field does, before the field reports the change.
-    // Text that the program sets passes whole: setting text empties the undo
-    // history, and an edit of the user's never does.
+    // Refuses an edit of the user's (typing, a paste, a drop) that would put more
+    // into the field than the limit leaves room for: typing stops at the limit
+    // key by key, and a paste that does not fit is refused whole, since a number
+    // cut short is another number. Text that the program sets passes whole:
+    // setting text empties the undo history, and an edit of the user's never does.
     class TypingLimit final : public QValidator
     {
     public:
@@ -48,12 +49,7 @@ namespace {
             while (prefix < prefixEnd && old[prefix] == input[prefix])
                 ++prefix;
             const qsizetype room = std::max<qsizetype>(0, limit - prefix - suffix);
-            const QString inserted = input.mid(prefix, end - prefix);
-            if (inserted.size() <= room)
-                return Acceptable;
-            input = old.left(prefix) + inserted.left(room) + old.right(suffix);
-            pos = int(prefix + room);
-            return Acceptable;
+            return end - prefix <= room ? Acceptable : Invalid;
         }
 
     private:

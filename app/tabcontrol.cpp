@@ -6,6 +6,7 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabBar>
+#include <QWheelEvent>
 
 namespace miv {
 namespace {
@@ -23,6 +24,9 @@ namespace {
     protected:
         QSize tabSizeHint(int index) const override { return withHeight(QTabBar::tabSizeHint(index)); }
         QSize minimumTabSizeHint(int index) const override { return withHeight(QTabBar::minimumTabSizeHint(index)); }
+        // A tab is chosen by a click on its caption or from the keyboard; the
+        // wheel scrolling past the row must not switch it under the user.
+        void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 
     private:
         QSize withHeight(QSize size) const

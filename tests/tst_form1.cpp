@@ -12,6 +12,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <memory>
 
@@ -161,6 +162,8 @@ private slots:
     void tabOrder();
     void keyboardSwitchesTabs_data();
     void keyboardSwitchesTabs();
+    void wheelLeavesTheTab_data();
+    void wheelLeavesTheTab();
 
     void typingLimits_data();
     void typingLimits();
@@ -568,6 +571,33 @@ void tst_Form1::keyboardSwitchesTabs()
     QVERIFY2(QApplication::focusWidget()->isVisible(), qPrintable(focusName()));
 }
 
+void tst_Form1::wheelLeavesTheTab_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("delta");
+
+    QTest::newRow("Главная, wheel down") << 0 << -120;
+    QTest::newRow("Опции, wheel up") << 1 << 120;
+    QTest::newRow("Опции, wheel down") << 1 << -120;
+    QTest::newRow("Информация, wheel up") << 2 << 120;
+}
+
+// Regression: the wheel over the row of tabs switched the tab.
+void tst_Form1::wheelLeavesTheTab()
+{
+    QFETCH(int, tab);
+    QFETCH(int, delta);
+
+    showActive();
+    selectTab(tab);
+    QTabBar* tabs = form->SSTab1->tabBar();
+    const QPointF inside = tabs->tabRect(tab).center();
+    QWheelEvent wheel(inside, tabs->mapToGlobal(inside), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(tabs, &wheel);
+    QCOMPARE(form->SSTab1->currentIndex(), tab);
+}
+
 void tst_Form1::typingLimits_data()
 {
     QTest::addColumn<QString>("field");
@@ -600,15 +630,28 @@ void tst_Form1::typingLimits_data()
     QTest::newRow("repeated digits keep the cursor") << "txtK"
                                                      << "1111" << 1 << 0 << Edit::Type << "11"
                                                      << "11111" << 2;
-    QTest::newRow("paste cut to fit") << "txtK"
-                                      << "25" << 2 << 0 << Edit::Paste << "12345"
-                                      << "25123" << 5;
-    QTest::newRow("paste into the middle cut to fit") << "txtS"
-                                                      << "1000" << 1 << 0 << Edit::Paste << "98765432"
-                                                      << "198765000" << 6;
-    QTest::newRow("paste over a selection cut to fit") << "txtK"
-                                                       << "12345" << 0 << 5 << Edit::Paste << "6789012"
-                                                       << "67890" << 5;
+    // Regression: a paste that did not fit was cut, and a number cut short is another number.
+    QTest::newRow("paste past the limit refused whole") << "txtK"
+                                                        << "25" << 2 << 0 << Edit::Paste << "12345"
+                                                        << "25" << 2;
+    QTest::newRow("paste into the middle past the limit refused") << "txtS"
+                                                                  << "1000" << 1 << 0 << Edit::Paste << "98765432"
+                                                                  << "1000" << 1;
+    QTest::newRow("paste over a selection past the limit refused") << "txtK"
+                                                                   << "12345" << 0 << 5 << Edit::Paste << "6789012"
+                                                                   << "12345" << 5;
+    QTest::newRow("a ten-digit result pasted into dollars refused") << "txtS"
+                                                                    << "100" << 0 << 3 << Edit::Paste << "6999999993"
+                                                                    << "100" << 3;
+    QTest::newRow("a long rate pasted refused") << "txtK"
+                                                << "25" << 0 << 2 << Edit::Paste << "92,4567"
+                                                << "25" << 2;
+    QTest::newRow("paste up to the limit") << "txtS"
+                                           << "100" << 0 << 3 << Edit::Paste << "999999999"
+                                           << "999999999" << 9;
+    QTest::newRow("paste over a selection up to the limit") << "txtK"
+                                                            << "25" << 0 << 2 << Edit::Paste << "92,45"
+                                                            << "92,45" << 5;
     QTest::newRow("paste into a full field") << "txtR"
                                              << "123456789" << 9 << 0 << Edit::Paste << "1"
                                              << "123456789" << 9;
@@ -618,9 +661,12 @@ void tst_Form1::typingLimits_data()
     QTest::newRow("long program text: deleting allowed") << "txtR"
                                                          << "3086419725" << 10 << 0 << Edit::Backspace << ""
                                                          << "308641972" << 9;
-    QTest::newRow("long program text: a paste over a selection is cut") << "txtR"
-                                                                        << "3086419725" << 0 << 2 << Edit::Paste << "11"
-                                                                        << "186419725" << 1;
+    QTest::newRow("long program text: a paste past the limit refused") << "txtR"
+                                                                       << "3086419725" << 0 << 2 << Edit::Paste << "11"
+                                                                       << "3086419725" << 2;
+    QTest::newRow("long program text: a paste that shortens it") << "txtR"
+                                                                 << "3086419725" << 0 << 3 << Edit::Paste << "1"
+                                                                 << "16419725" << 1;
     QTest::newRow("paths have no limit") << "Text2"
                                          << "" << 0 << 0 << Edit::Type
                                          << "C:\\Program Files\\Mozilla Firefox\\firefox.exe"
