@@ -127,7 +127,12 @@ void TabControl::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event)
     QStylePainter painter(this);
-    painter.drawPrimitive(QStyle::PE_FrameTabWidget, frameOption());
+    const QStyleOptionTabWidgetFrame frame = frameOption();
+    painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+    // Styles fill the page lighter than the button face (Fusion does); the
+    // page is the button face, as the strips beside the control are.
+    const int line = frame.lineWidth;
+    painter.fillRect(frame.rect.adjusted(line, line, -line, -line), palette().button());
 }
 
 void TabControl::resizeEvent(QResizeEvent* event)
