@@ -77,19 +77,52 @@ struct SavedState
     }
 };
 
+// What a save stores for each state of the panel, written out rather than
+// worked out the way SaveSettings does: the choice, and the field whose text
+// is stored as the path; MSIE at its standard place stores that place.
+struct StoredChoice
+{
+    bool option1;
+    bool option2;
+    int check2;
+    int choice;
+    LimitedLineEdit* const Form1::*path; // null: the standard MSIE path
+};
+
+inline constexpr StoredChoice storedChoices[] = {
+    {true, false, 0, 0, nullptr},
+    {true, false, 1, 1, &Form1::Text1},
+    {false, true, 0, 2, &Form1::Text2},
+    {false, true, 1, 2, &Form1::Text2},
+};
+
+inline const QString standardMsiePath = QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe");
+
+// A panel in none of its states, which panelViolation reports, saves as choice -1.
 inline SavedState savedState(const Form1& form)
 {
     SavedState state;
     state.rate = form.txtK->text();
     state.beep = checkValue(form.Check1);
-    if (form.Option2->isChecked()) {
-        state.browserChoice = 2;
-        state.path = form.Text2->text();
-    } else if (checkValue(form.Check2) == 1) {
-        state.browserChoice = 1;
-        state.path = form.Text1->text();
+    state.browserChoice = -1;
+    for (const StoredChoice& row : storedChoices) {
+        if (row.option1 == form.Option1->isChecked() && row.option2 == form.Option2->isChecked()
+            && row.check2 == checkValue(form.Check2)) {
+            state.browserChoice = row.choice;
+            if (row.path)
+                state.path = (form.*row.path)->text();
+        }
     }
     return state;
+}
+
+// Why the stored "Browser" and "BPath" are not what a save of `saved` stores, or nothing.
+inline QString storedChoiceViolation(const SavedState& saved, const QString& browser, const QString& bpath)
+{
+    const QString path = saved.browserChoice == 0 ? standardMsiePath : saved.path;
+    if (browser == QString::number(saved.browserChoice) && bpath == path)
+        return {};
+    return QStringLiteral("stored Browser \"%1\", BPath \"%2\" for %3").arg(browser, bpath.left(60), saved.toString());
 }
 
 } // namespace miv::test

@@ -2,12 +2,12 @@
 #include "fakeplatform.h"
 #include "form1.h"
 #include "tabcontrol.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
 #include <memory>
@@ -29,18 +29,6 @@ QString driverName(Driver driver)
         return QStringLiteral("keyboard");
     }
     return {};
-}
-
-// Where a click on a check box or option button lands: its indicator, which
-// the button always counts as part of itself, unlike the empty space right of its caption.
-QPoint indicatorCentre(QAbstractButton* button)
-{
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    const auto element
-        = qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
-    return button->style()->subElementRect(element, &option, button).center();
 }
 
 } // namespace
@@ -122,7 +110,7 @@ bool tst_BrowserPanel::run(const QString& step, Driver driver)
             f.Check2->setChecked(checked);
             return true;
         case Driver::Mouse:
-            QTest::mouseClick(f.Check2, Qt::LeftButton, {}, indicatorCentre(f.Check2));
+            test::clickIndicator(f.Check2);
             return true;
         case Driver::Keyboard:
             if (!focus(f.Check2))
@@ -138,7 +126,7 @@ bool tst_BrowserPanel::run(const QString& step, Driver driver)
             target->setChecked(true);
             return true;
         case Driver::Mouse:
-            QTest::mouseClick(target, Qt::LeftButton, {}, indicatorCentre(target));
+            test::clickIndicator(target);
             return true;
         case Driver::Keyboard: {
             QRadioButton* const selected = f.Option1->isChecked() ? f.Option1 : f.Option2;
@@ -171,11 +159,11 @@ bool tst_BrowserPanel::run(const QString& step, Driver driver)
         return true;
     }
     if (step == u"click Check2") {
-        QTest::mouseClick(f.Check2, Qt::LeftButton, {}, indicatorCentre(f.Check2));
+        test::clickIndicator(f.Check2);
         return true;
     }
     if (step == u"right-click Option2") {
-        QTest::mouseClick(f.Option2, Qt::RightButton, {}, indicatorCentre(f.Option2));
+        test::clickIndicator(f.Option2, Qt::RightButton);
         return true;
     }
     if (step == u"key Up" || step == u"key Down") {
@@ -195,21 +183,13 @@ QString tst_BrowserPanel::mismatch(const QString& state) const
     const Form1& f = *m_form;
     const bool option1 = state == u"0" || state == u"1";
     const bool checked = state == u"1" || state == u"2/1";
+    const test::BrowserPanel expected{option1, int(checked), option1, m_text1, option1 && checked, m_text2, !option1};
+    const test::BrowserPanel shown = test::BrowserPanel::of(f);
     QStringList wrong;
-    if (f.Option1->isChecked() != option1 || f.Option2->isChecked() == option1)
-        wrong << QStringLiteral("Option1 %1, Option2 %2").arg(f.Option1->isChecked()).arg(f.Option2->isChecked());
-    if (checkValue(f.Check2) != int(checked))
-        wrong << QStringLiteral("Check2 value %1").arg(checkValue(f.Check2));
-    if (f.Check2->isEnabled() != option1)
-        wrong << QStringLiteral("Check2 enabled %1").arg(f.Check2->isEnabled());
-    if (f.Text1->isEnabled() != (option1 && checked))
-        wrong << QStringLiteral("Text1 enabled %1").arg(f.Text1->isEnabled());
-    if (f.Text2->isEnabled() != !option1)
-        wrong << QStringLiteral("Text2 enabled %1").arg(f.Text2->isEnabled());
-    if (f.Text1->text() != m_text1)
-        wrong << QStringLiteral("Text1 \"%1\"").arg(f.Text1->text());
-    if (f.Text2->text() != m_text2)
-        wrong << QStringLiteral("Text2 \"%1\"").arg(f.Text2->text());
+    if (shown != expected)
+        wrong << shown.toString();
+    if (f.Option2->isChecked() == option1)
+        wrong << QStringLiteral("Option2 %1").arg(f.Option2->isChecked());
     return wrong.join(QStringLiteral("; "));
 }
 

@@ -3,6 +3,7 @@
 #include "fakeplatform.h"
 #include "form1.h"
 #include "tabcontrol.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -23,25 +24,14 @@ const QColor blue(0, 0, 255);
 // Everything a launch must leave as it was.
 struct Snapshot
 {
-    bool option1, option2;
-    int check2;
-    bool check2Enabled, text1Enabled, text2Enabled;
-    QString text1, text2;
+    test::BrowserPanel panel;
+    bool option2;
     QMap<QString, QString> store;
     QStringList writes;
 
     static Snapshot of(const Form1& f, const test::FakePlatform& fake)
     {
-        return {f.Option1->isChecked(),
-                f.Option2->isChecked(),
-                checkValue(f.Check2),
-                f.Check2->isEnabled(),
-                f.Text1->isEnabled(),
-                f.Text2->isEnabled(),
-                f.Text1->text(),
-                f.Text2->text(),
-                fake.store,
-                fake.writes};
+        return {test::BrowserPanel::of(f), f.Option2->isChecked(), fake.store, fake.writes};
     }
     bool operator==(const Snapshot&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "qtplatform.h"
 #include "shell.h"
+#include "testsupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,8 +8,6 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <memory>
 #include <optional>
 
 using namespace miv;
@@ -48,35 +47,24 @@ struct SeenBox
     QStringList buttons;
 };
 
-// Looks at the box as soon as it is the active modal widget, then presses OK.
-std::unique_ptr<QTimer> closeWhenShown(SeenBox& seen)
+// What the box showed, looked at while it is the active modal widget.
+void look(const QMessageBox& box, SeenBox& seen)
 {
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(10);
-    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [timer = timer.get(), &seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        timer->stop();
-        seen.seen = true;
-        seen.icon = box->icon();
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.format = box->textFormat();
-        seen.modal = box->isModal();
-        for (QAbstractButton* button : box->buttons())
-            seen.buttons.append(box->standardButton(button) == QMessageBox::Ok ? QStringLiteral("Ok") : button->text());
-        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-            seen.shownText = label->text();
-            const QFontMetrics metrics(label->font());
-            seen.shownLines = qRound(double(label->sizeHint().height()) / metrics.lineSpacing());
-            if (label->textFormat() != Qt::PlainText)
-                seen.format = label->textFormat();
-        }
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
-    timer->start();
-    return timer;
+    seen.seen = true;
+    seen.icon = box.icon();
+    seen.title = box.windowTitle();
+    seen.text = box.text();
+    seen.format = box.textFormat();
+    seen.modal = box.isModal();
+    for (QAbstractButton* button : box.buttons())
+        seen.buttons.append(box.standardButton(button) == QMessageBox::Ok ? QStringLiteral("Ok") : button->text());
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        seen.shownText = label->text();
+        const QFontMetrics metrics(label->font());
+        seen.shownLines = qRound(double(label->sizeHint().height()) / metrics.lineSpacing());
+        if (label->textFormat() != Qt::PlainText)
+            seen.format = label->textFormat();
+    }
 }
 
 } // namespace
@@ -136,7 +124,7 @@ void tst_MessageBox::showsBox()
 
     QtPlatform platform(m_store.filePath(QStringLiteral("Miv.conf")));
     SeenBox seen;
-    const auto closer = closeWhenShown(seen);
+    const test::ModalCloser<> closer([&seen](QMessageBox& box) { look(box, seen); }, 1);
     platform.ShowMessageBox(text, style, title);
 
     QVERIFY2(seen.seen, "ShowMessageBox returned before its box was shown");

@@ -2,11 +2,11 @@
 #include "fakeplatform.h"
 #include "form1.h"
 #include "tabcontrol.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QStyleOptionButton>
 #include <QTest>
 
 using namespace miv;
@@ -38,55 +38,11 @@ Store stored(const test::FakePlatform& fake)
     return store;
 }
 
-// The panel as the user sees it.
-struct Panel
-{
-    bool option1;
-    int check2;
-    bool check2Enabled;
-    QString text1;
-    bool text1Enabled;
-    QString text2;
-    bool text2Enabled;
-
-    friend bool operator==(const Panel&, const Panel&) = default;
-};
-
-Panel panel(const Form1& form)
-{
-    return {form.Option1->isChecked(), checkValue(form.Check2), form.Check2->isEnabled(), form.Text1->text(),
-            form.Text1->isEnabled(),   form.Text2->text(),      form.Text2->isEnabled()};
-}
+using Panel = test::BrowserPanel;
 
 const Panel initialPanel{true, 0, true, standardPath, false, netscapePath, false};
 
-// A click on the box's indicator; its middle may lie right of the caption, which is no part of the box.
-void clickIndicator(QCheckBox* box)
-{
-    QStyleOptionButton option;
-    option.initFrom(box);
-    option.text = box->text();
-    QTest::mouseClick(box, Qt::LeftButton, {},
-                      box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
-}
-
 } // namespace
-
-namespace QTest {
-template <> char* toString(const Panel& p)
-{
-    return qstrdup(QStringLiteral("Option%1, Check2 %2%3, Text1 \"%4\"%5, Text2 \"%6\"%7")
-                       .arg(p.option1 ? 1 : 2)
-                       .arg(p.check2)
-                       .arg(p.check2Enabled ? QString() : QStringLiteral(" disabled"), p.text1,
-                            p.text1Enabled ? QString() : QStringLiteral(" disabled"), p.text2,
-                            p.text2Enabled ? QString() : QStringLiteral(" disabled"))
-                       .toUtf8()
-                       .constData());
-}
-} // namespace QTest
-
-Q_DECLARE_METATYPE(Panel)
 
 class tst_Settings : public QObject
 {
@@ -122,7 +78,7 @@ void tst_Settings::firstRun()
     QCOMPARE(form.txtK->text(), u"25"_s);
     QCOMPARE(form.Check1->checkState(), Qt::Checked);
     QVERIFY(!form.Check1->isTristate());
-    QCOMPARE(panel(form), initialPanel);
+    QCOMPARE(Panel::of(form), initialPanel);
     QVERIFY(!form.Option2->isChecked());
     QVERIFY(fake.writes.isEmpty());
     QVERIFY(fake.messageBoxes.isEmpty());
@@ -237,7 +193,7 @@ void tst_Settings::greyedBeepIsKeptUntilTheUserClicks()
     form.SSTab1->setCurrentIndex(1);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    clickIndicator(form.Check1);
+    test::clickIndicator(form.Check1);
     QCOMPARE(checkValue(form.Check1), 1);
     fake.writes.clear();
     form.module().SaveSettings();
@@ -274,7 +230,7 @@ void tst_Settings::userClickNeverGreysTheBox()
     int previous = checkValue(form.Check1);
     for (int click = 1; click <= 4; ++click) {
         if (click % 2)
-            clickIndicator(form.Check1);
+            test::clickIndicator(form.Check1);
         else
             QTest::keyClick(form.Check1, Qt::Key_Space);
         const int now = checkValue(form.Check1);
@@ -329,7 +285,7 @@ void tst_Settings::loadsBrowser()
     seed(fake, store);
     Form1 form(fake);
 
-    QCOMPARE(panel(form), shown);
+    QCOMPARE(Panel::of(form), shown);
     QCOMPARE(form.Option2->isChecked(), !shown.option1);
 }
 
@@ -531,7 +487,7 @@ void tst_Settings::closingRightAfterStart()
 
     // What was stored shows again, unchanged, at the next start.
     Form1 again(fake);
-    QCOMPARE(panel(again), panel(form));
+    QCOMPARE(Panel::of(again), Panel::of(form));
     QCOMPARE(again.txtK->text(), form.txtK->text());
     QCOMPARE(again.Check1->checkState(), form.Check1->checkState());
 }

@@ -2,6 +2,7 @@
 #include "failure.h"
 #include "form1.h"
 #include "qtplatform.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,14 +19,9 @@
 
 using namespace miv;
 using namespace Qt::StringLiterals;
+using test::bytesOf;
 
 namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -39,21 +35,12 @@ struct Shown
 {
     QString rate;
     int check1;
-    bool option1;
-    int check2;
-    QString text1;
-    bool text1Enabled;
-    QString text2;
-    bool text2Enabled;
+    test::BrowserPanel panel;
 
     friend bool operator==(const Shown&, const Shown&) = default;
 };
 
-Shown shown(const Form1& form)
-{
-    return {form.txtK->text(),  checkValue(form.Check1), form.Option1->isChecked(), checkValue(form.Check2),
-            form.Text1->text(), form.Text1->isEnabled(), form.Text2->text(),        form.Text2->isEnabled()};
-}
+Shown shown(const Form1& form) { return {form.txtK->text(), checkValue(form.Check1), test::BrowserPanel::of(form)}; }
 
 QString decimal(const QString& integral, const QString& fraction)
 {
@@ -66,13 +53,10 @@ namespace QTest {
 template <> char* toString(const Shown& s)
 {
     const auto cut = [](const QString& text) { return text.size() > 60 ? text.left(60) + u"…"_s : text; };
-    return qstrdup(QStringLiteral("txtK \"%1\", Check1 %2, Option%3, Check2 %4, Text1 \"%5\"%6, Text2 \"%7\"%8")
+    return qstrdup(QStringLiteral("txtK \"%1\", Check1 %2, %3")
                        .arg(cut(s.rate))
                        .arg(s.check1)
-                       .arg(s.option1 ? 1 : 2)
-                       .arg(s.check2)
-                       .arg(cut(s.text1), s.text1Enabled ? u""_s : u" disabled"_s, cut(s.text2),
-                            s.text2Enabled ? u""_s : u" disabled"_s)
+                       .arg(s.panel.toString())
                        .toUtf8()
                        .constData());
 }
@@ -226,7 +210,7 @@ void tst_SettingsStore::handEditedFile_data()
 
     const QString ie = u"C:\\Program Files\\Internet Explorer\\iexplore.exe"_s;
     const QString netscape = u"C:\\Program Files\\Netscape\\netscape.exe"_s;
-    const Shown initial{u"25"_s, 1, true, 0, ie, false, netscape, false};
+    const Shown initial{u"25"_s, 1, {true, 0, true, ie, false, netscape, false}};
     auto with = [](Shown s, auto change) {
         change(s);
         return s;
@@ -248,9 +232,10 @@ void tst_SettingsStore::handEditedFile_data()
            });
     QTest::newRow("an unquoted comma list as the path")
         << QByteArray("[Startup]\nBrowser=2\nBPath=/opt/a,b/c\n") << with(initial, [](Shown& s) {
-               s.option1 = false;
-               s.text2 = u"/opt/a,b/c"_s;
-               s.text2Enabled = true;
+               s.panel.option1 = false;
+               s.panel.check2Enabled = false;
+               s.panel.text2 = u"/opt/a,b/c"_s;
+               s.panel.text2Enabled = true;
            });
     QTest::newRow("greyed beep") << QByteArray("[Startup]\nBeep=2\n") << with(initial, [](Shown& s) { s.check1 = 2; });
 }

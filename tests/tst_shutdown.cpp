@@ -3,6 +3,7 @@
 #include "form1.h"
 #include "qtplatform.h"
 #include "shell.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,7 @@
 
 using namespace miv;
 using namespace Qt::StringLiterals;
+using test::bytesOf;
 
 Q_DECLARE_METATYPE(CloseOrigin)
 
@@ -45,12 +47,6 @@ bool catches(qint64 pid, int signalNumber)
         }
     }
     return false;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -255,21 +251,14 @@ void tst_Shutdown::userCloseWithUnwritableStore()
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         bool windowGone = false;
     } box;
-    QTimer closer;
-    closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, qApp, [&] {
-        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!shown)
-            return;
-        box = {shown->windowTitle(), shown->text(), shown->icon(), window.isNull()};
-        shown->accept();
+    const test::ModalCloser<> closer([&](QMessageBox& shown) {
+        box = {shown.windowTitle(), shown.text(), shown.icon(), window.isNull()};
     });
-    closer.start();
 
     const int status = run(*qApp, platform);
-    closer.stop();
 
     QVERIFY(status != 0);
+    QCOMPARE(closer.closed(), 1);
     QCOMPARE(box.title, u"Miv"_s);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QVERIFY2(box.text.startsWith(u"Не удалось сохранить настройки."_s), qPrintable(box.text));

@@ -197,6 +197,9 @@ void tst_Soak::randomUserEvents()
     // The last window closes the ordinary way; the next start must show what it saved.
     const test::SavedState saved = test::savedState(*m_form);
     m_form->module().SaveSettings();
+    QCOMPARE(test::storedChoiceViolation(saved, m_fake->setting(QStringLiteral("Browser")),
+                                         m_fake->setting(QStringLiteral("BPath"))),
+             QString());
     m_form.reset();
     Form1 again(*m_fake);
     test::SavedState expected = saved;
@@ -633,6 +636,10 @@ QString tst_Soak::checkAfterStep()
         expected.rate = test::restoredRate(m_savedBefore.rate, *m_fake);
         if (m_form->isVisible())
             return QStringLiteral("the window is still shown after unloading");
+        if (QString wrong = test::storedChoiceViolation(m_savedBefore, m_fake->setting(QStringLiteral("Browser")),
+                                                        m_fake->setting(QStringLiteral("BPath")));
+            !wrong.isEmpty())
+            return wrong;
         m_form.reset();
         if (!startWindow())
             return QStringLiteral("the next window does not become active");

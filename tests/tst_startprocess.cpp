@@ -5,6 +5,7 @@
 #include "qtplatform.h"
 #include "shell.h"
 #include "tabcontrol.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 using namespace miv;
@@ -26,39 +26,21 @@ namespace {
 
 const QString address = QStringLiteral("http://") + QString::fromUtf16(build::homePageAddress);
 
-// Closes each message box that becomes the active modal widget, as a user
-// would by pressing OK, and remembers what it showed.
-class BoxCloser final : public QObject
+// What a message box showed before it was closed, as a user would by pressing OK.
+struct SeenBox
 {
-public:
-    struct Seen
-    {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButtons buttons;
-    };
-
-    BoxCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->reject();
-        });
-        m_timer.start(20);
-    }
-
-    QList<Seen> seen;
-
-private:
-    QTimer m_timer;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
 };
+
+auto remember(QList<SeenBox>& seen)
+{
+    return [&seen](QMessageBox& box) {
+        seen.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
+    };
+}
 
 } // namespace
 
@@ -257,7 +239,8 @@ void tst_StartProcess::linkStartsTheBrowser()
     writeStandIn(QStringLiteral("my browser/run"), QStringLiteral("browser"));
     writeStandIn(QStringLiteral("my"), QStringLiteral("planted"));
     QtPlatform platform(path(QStringLiteral("settings.ini")));
-    BoxCloser closer;
+    QList<SeenBox> seen;
+    const test::ModalCloser<> closer(remember(seen));
     {
         Form1 form(platform);
         form.Option2->setChecked(true);
@@ -272,7 +255,7 @@ void tst_StartProcess::linkStartsTheBrowser()
                                            .arg(QRegularExpression::escape(address)))
                         .match(log())
                         .hasMatch());
-        QVERIFY(closer.seen.isEmpty());
+        QVERIFY(seen.isEmpty());
         // The form is destroyed without closing, so nothing is saved either.
         QVERIFY(!QFile::exists(path(QStringLiteral("settings.ini"))));
     }
@@ -297,7 +280,8 @@ void tst_StartProcess::linkShowsTheStopBox()
 
     QVERIFY(QDir().mkpath(path(QStringLiteral("my browser"))));
     QtPlatform platform(path(QStringLiteral("settings.ini")));
-    BoxCloser closer;
+    QList<SeenBox> seen;
+    const test::ModalCloser<> closer(remember(seen));
     {
         Form1 form(platform);
         if (state == u"1")
@@ -317,8 +301,8 @@ void tst_StartProcess::linkShowsTheStopBox()
 
         QTest::mouseClick(form.Label14, Qt::LeftButton);
 
-        QCOMPARE(closer.seen.size(), 1);
-        const BoxCloser::Seen& box = closer.seen[0];
+        QCOMPARE(seen.size(), 1);
+        const SeenBox& box = seen[0];
         QCOMPARE(box.title, QStringLiteral("Miv"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

@@ -10,6 +10,7 @@
 #include "forminvariants.h"
 #include "fuzzapplication.h"
 #include "qtplatform.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,12 +28,6 @@ void check(bool condition, const QString& what, const QByteArray& input)
 {
     if (!condition)
         fuzz::fail(target, what, input);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString loadedViolation(const Form1& form, QtPlatform& platform)
@@ -80,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(form.isVisible(), QStringLiteral("the window does not show"), input);
         const QString wrong = loadedViolation(form, platform);
         check(wrong.isEmpty(), wrong, input);
-        check(contents(path) == input, QStringLiteral("loading changed the file"), input);
+        check(test::bytesOf(path) == input, QStringLiteral("loading changed the file"), input);
         saved = test::savedState(form);
         try {
             form.module().SaveSettings();
