@@ -17,10 +17,17 @@ namespace {
         const qsizetype e = text.lastIndexOf(locale.exponential(), -1, Qt::CaseInsensitive);
         if (e <= 0)
             return std::nullopt;
+        const QStringView mantissaText = QStringView(text).left(e);
+        const QStringView exponentText = QStringView(text).mid(e + 1);
+        // Each part alone would pass blanks round it; inside a number they are none of it.
+        for (const QStringView part : {mantissaText, exponentText}) {
+            if (part.isEmpty() || part.front().isSpace() || part.back().isSpace())
+                return std::nullopt;
+        }
         bool mantissaOk = false;
         bool exponentOk = false;
-        const double mantissa = locale.toDouble(QStringView(text).left(e), &mantissaOk);
-        const int exponent = locale.toInt(QStringView(text).mid(e + 1), &exponentOk);
+        const double mantissa = locale.toDouble(mantissaText, &mantissaOk);
+        const int exponent = locale.toInt(exponentText, &exponentOk);
         if (!mantissaOk || !exponentOk || exponent >= 0 || !std::isfinite(mantissa))
             return std::nullopt;
         // from_chars, unlike strtod, reads the same whatever the C library's locale.

@@ -88,6 +88,9 @@ void tst_NumberText::rejectsDouble_data()
     QTest::newRow("nan") << comma << "nan";
     QTest::newRow("exponent alone") << point << "e-400";
     QTest::newRow("bad mantissa with tiny exponent") << point << "x1e-400";
+    // Regression: a blank before or after the exponent sign was passed over in a tiny number.
+    QTest::newRow("blank before a tiny exponent") << point << "0 e-1";
+    QTest::newRow("blank after a tiny exponent") << comma << "1e -400";
     // Regression: a group separator was read as part of the number, so the
     // hint's "2,500" became 2500 under a point locale.
     QTest::newRow("comma grouping in a point locale") << point << "2,500";
