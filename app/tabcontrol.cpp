@@ -1,5 +1,7 @@
 #include "tabcontrol.h"
 
+#include "controls.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -71,6 +73,7 @@ void TabControl::addMember(int tab, QWidget* member)
         m_members.resize(tab + 1);
     m_members[tab].append(member);
     member->setVisible(tab == currentIndex());
+    member->installEventFilter(this);
 }
 
 void TabControl::setTabHeight(int pixels)
@@ -167,6 +170,10 @@ void TabControl::keyPressEvent(QKeyEvent* event)
 
 void TabControl::mouseMoveEvent(QMouseEvent* event)
 {
+    if (event->buttons() != Qt::NoButton) {
+        followHeldPointer(this, *event);
+        return;
+    }
     // A member that ignores a move passes it up to us: that is not our surface.
     // Moves over the row of tabs are reported by the event filter.
     if (childAt(event->position().toPoint())) {
@@ -178,11 +185,40 @@ void TabControl::mouseMoveEvent(QMouseEvent* event)
 
 bool TabControl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_tabBar && event->type() == QEvent::MouseMove) {
+    if (event->type() == QEvent::MouseMove) {
         const auto* move = static_cast<QMouseEvent*>(event);
-        emit mouseMove(move->buttons(), move->modifiers(), m_tabBar->mapToParent(move->position()).toPoint());
+        if (move->buttons() != Qt::NoButton)
+            return followHeldPointer(static_cast<QWidget*>(watched), *move);
+        if (watched == m_tabBar)
+            emit mouseMove(move->buttons(), move->modifiers(), m_tabBar->mapToParent(move->position()).toPoint());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// While a button is held, the widget that took the press receives every move
+// until the release. The pointer feedback follows what lies under the pointer
+// all the same, as it does with no button held: the button-like label there,
+// or the control's own surface. Returns whether the receiver must not see the
+// move: a button-like label that the pointer has left.
+bool TabControl::followHeldPointer(const QWidget* receiver, const QMouseEvent& event)
+{
+    const QPointF global = event.globalPosition();
+    const QPoint local = mapFromGlobal(global).toPoint();
+    if (!rect().contains(local))
+        return qobject_cast<const ClickLabel*>(receiver) != nullptr;
+    QWidget* under = childAt(local);
+    while (under && under->parentWidget() != this)
+        under = under->parentWidget();
+    if (under == receiver && receiver != m_tabBar)
+        return false;
+    if (!under || under == m_tabBar) {
+        emit mouseMove(event.buttons(), event.modifiers(), local);
+    } else if (qobject_cast<ClickLabel*>(under) && under->isEnabled()) {
+        QMouseEvent move(QEvent::MouseMove, under->mapFromGlobal(global), global, Qt::NoButton, event.buttons(),
+                         event.modifiers());
+        QCoreApplication::sendEvent(under, &move);
+    }
+    return qobject_cast<const ClickLabel*>(receiver) != nullptr;
 }
 
 } // namespace miv

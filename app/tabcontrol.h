@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class QMouseEvent;
 class QStyleOptionTabWidgetFrame;
 class QTabBar;
 
@@ -41,6 +42,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool followHeldPointer(const QWidget* receiver, const QMouseEvent& event);
     void showTab(int index);
     void placeTabBar();
     QStyleOptionTabWidgetFrame frameOption() const;

@@ -302,16 +302,30 @@ void tst_PointerFeedback::pointerPaths_data()
         << Path{move("Label4"), press("Label4", Qt::RightButton), move("Label4", aside),
                 release("Label4", Qt::RightButton)}
         << blue << black << start << 0 << false;
-    // The pressed label holds the mouse: the moves are its own until the release.
+    // Regression: the pressed label held the mouse and took every move until the
+    // release. With a button held the colours follow the pointer as without one.
     QTest::newRow("press on Label4 dragged onto Label5 and released there")
-        << Path{move("Label4"), press("Label4"), move("Label5"), release("Label5")} << blue << black << start << 0
+        << Path{move("Label4"), press("Label4"), move("Label5"), release("Label5")} << black << blue << start << 0
         << false;
+    QTest::newRow("press on Label4 dragged onto the tab surface")
+        << Path{move("Label4"), press("Label4"), move("surface"), release("surface")} << black << black << start << 0
+        << false;
+    QTest::newRow("press on Label4 dragged onto a field stays pressed")
+        << Path{move("Label4"), press("Label4"), move("txtS"), release("txtS")} << red << black << start << 0 << false;
+    QTest::newRow("press on the tab surface dragged over Label4")
+        << Path{move("surface"), press("surface"), move("Label4"), release("Label4")} << blue << black << start << 0
+        << false;
+    QTest::newRow("press in a field dragged over Label5")
+        << Path{move("txtS"), press("txtS"), move("Label5"), release("Label5")} << black << blue << start << 0 << false;
+    QTest::newRow("press on Label1 dragged over Label4, then the tab surface")
+        << Path{move("Label1"), press("Label1"), move("Label4"), move("surface"), release("surface")} << black << black
+        << start << 0 << false;
     QTest::newRow("press on Label6 released on the tab surface, then the pointer moves on")
         << Path{move("Label6"),     press("Label6"), move("surface"),
                 release("surface"), move("Label4"),  move("surface", aside)}
         << black << black << red << 0 << false;
     QTest::newRow("press on Label6 dragged over Label4 and released there")
-        << Path{move("Label6"), press("Label6"), move("Label4"), release("Label4")} << start << start << red << 0
+        << Path{move("Label6"), press("Label6"), move("Label4"), release("Label4")} << blue << black << red << 0
         << false;
     QTest::newRow("press released on Label6 closes the window")
         << Path{move("Label6"), press("Label6"), release("Label6")} << start << start << red << 0 << true;
