@@ -4,13 +4,13 @@
 #include "buildinfo.h"
 #include "controls.h"
 #include "failure.h"
-#include "iconfile.h"
 #include "platform.h"
 #include "tabcontrol.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QImageReader>
 #include <QPainter>
 #include <QRadioButton>
 #include <QStyle>
@@ -116,14 +116,22 @@ namespace {
         l->setCursor(hand);
     }
 
-    // The first image of an icon or cursor file, read as readIconFile says why.
-    QPixmap firstIconImage(const QString& path) { return QPixmap::fromImage(readIconFile(path).value(0)); }
+    // QtGui reads PNG itself. Told the format, and told not to guess it, the
+    // reader does not load every image plugin first to ask whether it reads
+    // PNG better, which would cost more than a millisecond at start-up.
+    QPixmap pngImage(const QString& path)
+    {
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        return QPixmap::fromImage(reader.read());
+    }
 
-    QIcon iconFromFile(const QString& path)
+    // As pixmaps, so that no icon engine plugin is looked for either.
+    QIcon windowIconImages()
     {
         QIcon icon;
-        for (const QImage& image : readIconFile(path))
-            icon.addPixmap(QPixmap::fromImage(image));
+        icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-16.png")));
+        icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-32.png")));
         return icon;
     }
 
@@ -202,7 +210,7 @@ Form1::Form1(Platform& platform)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Miv"));
-    setWindowIcon(iconFromFile(QStringLiteral(":/assets/miv.ico")));
+    setWindowIcon(windowIconImages());
     setFont(windowFont());
     setFixedSize(px(4725), px(2730));
 
@@ -213,7 +221,7 @@ Form1::Form1(Platform& platform)
     SSTab1->addTab(QStringLiteral("Информация"));
     SSTab1->setCurrentIndex(0);
 
-    const QCursor hand(firstIconImage(QStringLiteral(":/assets/hand.cur")), 5, 0);
+    const QCursor hand(pngImage(QStringLiteral(":/assets/hand.png")), 5, 0); // the fingertip
 
     Label1->setFont(face(QStringLiteral("Arial"), 15.75));
     for (ClickLabel* l : {Label4, Label5}) {

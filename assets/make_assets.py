@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Draws Miv's image assets and writes them next to this script.
 
-    miv.ico   window icon: 16x16 and 32x32, 16 colours, with transparency
-    hand.cur  hand mouse cursor: 32x32, black and white, hot spot (5, 0)
+    miv.ico   icon of miv.exe: 16x16 and 32x32, 16 colours, with transparency
+    miv-16.png, miv-32.png  the same two images, from the same pixels and the
+              same transparency: the window icon and the desktop's theme icons
+    hand.png  hand mouse cursor: 32x32, black and white, with transparency;
+              its hot spot, (5, 0), is given where the cursor is made
     info.gif  information picture: 115x114, 256 greys and tints, one frame
-    miv-16.png, miv-32.png  the window icon's two images for the desktop's
-              icon theme, from the same pixels and the same transparency
 
 Standard library only; the output is the same byte for byte on every run.
 Run:  python3 assets/make_assets.py
@@ -28,7 +29,7 @@ PALETTE16 = [
 BLACK, DARK_RED, RED, BLUE, WHITE = 0, 1, 9, 12, 15
 
 
-# ---------------------------------------------------------------- ICO / CUR
+# ---------------------------------------------------------------- ICO
 
 def pack_rows(rows, bpp):
     """Packs rows of palette indices bottom-up, each row padded to 4 bytes."""
@@ -61,15 +62,14 @@ def bmp_entry(pixels, transparent, bpp, palette):
     return header + colours + xor + mask
 
 
-def write_icon_file(path, kind, images):
-    """kind 1 = icon, 2 = cursor.  images: (w, h, colours, f1, f2, data),
-    where f1/f2 are planes/bit count for icons and the hot spot for cursors."""
+def write_icon_file(path, images):
+    """images: (w, h, colours, planes, bit count, data)."""
     offset = 6 + 16 * len(images)
-    head = struct.pack("<HHH", 0, kind, len(images))
+    head = struct.pack("<HHH", 0, 1, len(images))
     body = b""
-    for w, h, colours, f1, f2, data in images:
+    for w, h, colours, planes, bpp, data in images:
         head += struct.pack("<BBBBHHII", w % 256, h % 256, colours, 0,
-                            f1, f2, len(data), offset + len(body))
+                            planes, bpp, len(data), offset + len(body))
         body += data
     with open(path, "wb") as f:
         f.write(head + body)
@@ -192,15 +192,13 @@ def make_icon_and_cursor():
     p16, t16 = from_grid(ICON16, {"#": WHITE, ".": None}, 16)
     write_png(os.path.join(HERE, "miv-16.png"), p16, t16, PALETTE16)
     write_png(os.path.join(HERE, "miv-32.png"), p32, t32, PALETTE16)
-    write_icon_file(os.path.join(HERE, "miv.ico"), 1, [
+    write_icon_file(os.path.join(HERE, "miv.ico"), [
         (16, 16, 16, 1, 4, bmp_entry(p16, t16, 4, PALETTE16)),
         (32, 32, 16, 1, 4, bmp_entry(p32, t32, 4, PALETTE16)),
     ])
     ph, th = from_grid(HAND, {"X": 0, "o": 1, ".": None}, 32)
     bw = [(0, 0, 0), (255, 255, 255)]
-    write_icon_file(os.path.join(HERE, "hand.cur"), 2, [
-        (32, 32, 2, 5, 0, bmp_entry(ph, th, 1, bw)),
-    ])
+    write_png(os.path.join(HERE, "hand.png"), ph, th, bw)
 
 
 # ---------------------------------------------------------------- PNG

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QImageReader>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -128,6 +129,40 @@ QRect inkOf(QWidget* widget, const QColor& ink)
     return found;
 }
 
+// Equal pixel for pixel, transparency included; a clear pixel's colour does not count.
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb p = left.pixel(x, y);
+            const QRgb q = right.pixel(x, y);
+            if (p != q && !(qAlpha(p) == 0 && qAlpha(q) == 0))
+                return false;
+        }
+    }
+    return true;
+}
+
+// How many pixels are fully clear, and how many fully opaque.
+QPair<int, int> clearAndOpaque(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    int clear = 0;
+    int opaque = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const int alpha = qAlpha(argb.pixel(x, y));
+            clear += alpha == 0;
+            opaque += alpha == 255;
+        }
+    }
+    return {clear, opaque};
+}
+
 enum class PanelSetup { AsFirstShown, Check2Checked, Option2Selected };
 enum class Edit { Type, Paste, Backspace };
 enum class ClosePath { ExitLabelClick, Close, WindowSystemClose, ExitLabelThenClose, CloseTwice };
@@ -148,6 +183,7 @@ private slots:
     void cleanup();
 
     void window();
+    void windowIcon();
     void tabControl();
     void controls_data();
     void controls();
@@ -250,6 +286,32 @@ void tst_Form1::window()
     QCOMPARE(form->font().family(), windowFace);
     QCOMPARE(form->font().pixelSize(), 11);
     QVERIFY(!form->font().bold());
+}
+
+// The window shows the picture that miv.exe has for its icon on Windows, as
+// Qt's own ICO reader reads it there: both sizes, with their transparency.
+void tst_Form1::windowIcon()
+{
+    QImageReader windows(QStringLiteral(MIV_WINDOWS_ICON));
+    QList<QImage> expected;
+    for (int i = 0; i < 16; ++i) {
+        const QImage image = windows.read();
+        QVERIFY2(!image.isNull(), qPrintable(windows.errorString()));
+        expected.append(image);
+        if (!windows.jumpToNextImage())
+            break;
+    }
+    QCOMPARE(expected.size(), 2);
+
+    const QIcon icon = form->windowIcon();
+    for (const QImage& image : expected) {
+        const QByteArray which = "the " + QByteArray::number(image.width()) + " px window icon: ";
+        QVERIFY2(icon.availableSizes().contains(image.size()), (which + "missing").constData());
+        const QImage shown = icon.pixmap(image.size()).toImage();
+        QVERIFY2(samePixels(shown, image), (which + "another picture").constData());
+        const auto [clear, opaque] = clearAndOpaque(shown);
+        QVERIFY2(clear > 0 && opaque > 0, (which + "its transparency was lost").constData());
+    }
 }
 
 void tst_Form1::tabControl()
@@ -404,6 +466,11 @@ void tst_Form1::handCursor()
     const QList<QWidget*> pointing{form->Label4, form->Label5, form->Label6, form->Label14};
     const QImage hand = form->Label4->cursor().pixmap().toImage();
     QCOMPARE(hand.size(), QSize(32, 32));
+    QVERIFY2(samePixels(hand, QImage(QStringLiteral(":/assets/hand.png"))), "the cursor is not the drawn hand");
+    const auto [clear, opaque] = clearAndOpaque(hand);
+    QVERIFY2(clear > 0 && opaque > 0, "the hand lost its transparency");
+    // The hot spot is on the fingertip, not on the clear box around it.
+    QCOMPARE(hand.pixelColor(form->Label4->cursor().hotSpot()), QColor(Qt::black));
     for (int y = 0; y < hand.height(); ++y) {
         for (int x = 0; x < hand.width(); ++x) {
             const QColor pixel = hand.pixelColor(x, y);

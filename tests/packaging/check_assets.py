@@ -16,8 +16,8 @@ import sys
 import tempfile
 import zlib
 
-BYTE_FOR_BYTE = ["miv.ico", "hand.cur", "info.gif"]
-PIXELS = ["miv-16.png", "miv-32.png"]
+BYTE_FOR_BYTE = ["miv.ico", "info.gif"]
+PIXELS = ["miv-16.png", "miv-32.png", "hand.png"]
 
 
 def png_pixels(path):
