@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "buildinfo.h"
+#include "colours.h"
 #include "controls.h"
 #include "failure.h"
 #include "iconfile.h"
@@ -44,9 +45,6 @@ namespace {
     }
 
     QFont windowFont() { return windowFace(); }
-
-    const QColor red(255, 0, 0);
-    const QColor blue(0, 0, 255);
 
     template <typename W> W* make(QWidget* parent, const char* name)
     {
@@ -237,10 +235,10 @@ Form1::Form1(Platform& platform)
 
     Label9->setFont(face(QStringLiteral("Arial"), 26.25, true));
     Label12->setFont(face(QStringLiteral("OCR A Extended"), 14.25));
-    setTextColour(Label12, red);
+    setTextColour(Label12, colours::authorName);
     Label13->setFont(face(QStringLiteral("Arial"), 6));
     Label14->setFont(windowFace(true));
-    setTextColour(Label14, blue);
+    setTextColour(Label14, colours::link);
     Label14->setCursor(hand);
     Picture1->setFocusPolicy(Qt::StrongFocus);
     Picture1->setPictureFile(QStringLiteral(":/assets/info.gif")); // shown on the third tab only
