@@ -5,10 +5,11 @@
 namespace miv {
 namespace {
 
-    // Selects from the start, up to the end of a shorter text.
-    void selectFromStart(LimitedLineEdit* field, int length)
+    // Selects from the start as much as the user may type into the field, up
+    // to the end of a shorter text.
+    void selectTypingRoom(LimitedLineEdit* field)
     {
-        field->setSelection(0, std::min<int>(length, int(field->text().size())));
+        field->setSelection(0, std::min<int>(field->typingLimit(), int(field->text().size())));
     }
 
 } // namespace
@@ -46,10 +47,10 @@ void Form1::SSTab1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
     setTextColour(Label5, colours::idle);
 }
 
-void Form1::txtK_Click() { selectFromStart(txtK, 5); }
+void Form1::txtK_Click() { selectTypingRoom(txtK); }
 
-void Form1::txtS_Click() { selectFromStart(txtS, 9); }
+void Form1::txtS_Click() { selectTypingRoom(txtS); }
 
-void Form1::txtR_Click() { selectFromStart(txtR, 9); }
+void Form1::txtR_Click() { selectTypingRoom(txtR); }
 
 } // namespace miv
