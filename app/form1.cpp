@@ -198,6 +198,9 @@ Form1::Form1(Platform& platform)
     , m_platform(platform)
     , m_module(*this, platform)
 {
+    for (ClickLabel* l : {Label4, Label5, Label6})
+        l->setAccessibleRole(QAccessible::Button);
+    Label14->setAccessibleRole(QAccessible::Link);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Miv"));
     setWindowIcon(iconFromFile(QStringLiteral(":/assets/miv.ico")));
