@@ -12,17 +12,6 @@
 namespace miv {
 namespace {
 
-    // What each button-like label stands for; any other ClickLabel keeps Qt's static text.
-    QAccessible::Role roleOf(const ClickLabel* label)
-    {
-        const QString name = label->objectName();
-        if (name == u"Label4" || name == u"Label5" || name == u"Label6")
-            return QAccessible::Button;
-        if (name == u"Label14")
-            return QAccessible::Link;
-        return QAccessible::NoRole;
-    }
-
     // A label that the user clicks as a button or a link: named by its caption,
     // and pressed from a screen reader as by a click of the mouse.
     class ClickLabelInterface final : public QAccessibleWidget
@@ -60,7 +49,7 @@ namespace {
     {
         if (className == QLatin1StringView(ClickLabel::staticMetaObject.className())) {
             auto* label = static_cast<ClickLabel*>(object);
-            const QAccessible::Role role = roleOf(label);
+            const QAccessible::Role role = label->accessibleRole();
             return role == QAccessible::NoRole ? nullptr : new ClickLabelInterface(label, role);
         }
         if (className == QLatin1StringView(PictureBox::staticMetaObject.className()))
@@ -98,8 +87,10 @@ void describeForScreenReaders(Form1& form)
     }();
     Q_UNUSED(factoryInstalled)
 
-    for (ClickLabel* label : {form.Label4, form.Label5, form.Label6, form.Label14})
-        forgetEarlierInterface(label, roleOf(label));
+    for (ClickLabel* label : form.findChildren<ClickLabel*>()) {
+        if (label->accessibleRole() != QAccessible::NoRole)
+            forgetEarlierInterface(label, label->accessibleRole());
+    }
     forgetEarlierInterface(form.Picture1, QAccessible::Graphic);
     forgetEarlierInterface(&form, QAccessible::Window);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,11 @@ public:
     // QFrame::Box does not follow the text colour.
     void setFlatBorder(bool on);
 
+    // What the label stands for to a screen reader, given where the label is
+    // made; NoRole leaves it Qt's static text.
+    QAccessible::Role accessibleRole() const { return m_role; }
+    void setAccessibleRole(QAccessible::Role role) { m_role = role; }
+
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint position);
     void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPoint position);
@@ -37,6 +43,7 @@ protected:
 private:
     bool m_flatBorder = false;
     bool m_primaryPressed = false;
+    QAccessible::Role m_role = QAccessible::NoRole;
 };
 
 // A single-line field whose typing limit bounds only what the user types,

@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "buildinfo.h"
+#include "colours.h"
 #include "controls.h"
 #include "failure.h"
 #include "platform.h"
@@ -15,6 +16,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabBar>
+#include <optional>
+#include <type_traits>
 
 namespace miv {
 namespace {
@@ -45,8 +48,31 @@ namespace {
 
     QFont windowFont() { return windowFace(); }
 
-    const QColor red(255, 0, 0);
-    const QColor blue(0, 0, 255);
+    QFont arial(double points, bool bold = false) { return face(QStringLiteral("Arial"), points, bold); }
+
+    // A control's tab, and its place on it: left, top, width and height in twips.
+    struct Place
+    {
+        int tab;
+        int left, top, width, height;
+    };
+
+    // The rest of a control's look, and its first state. What a control's
+    // description leaves out stays as Qt makes it or as the window gives it.
+    struct Look
+    {
+        Qt::Alignment alignment = Qt::AlignLeft; // a label's caption's, across its box
+        std::optional<QFont> font = std::nullopt; // none: the window's
+        std::optional<QColor> textColour = std::nullopt; // none: the style's
+        bool buttonLike = false; // a ClickLabel's
+        const QCursor* cursor = nullptr; // none: Qt's for the kind of control
+        bool fitsCaption = false; // a label's: on one line, from its place, in its font
+        QAccessible::Role role = QAccessible::NoRole; // a ClickLabel's, for screen readers
+        int typingLimit = 0; // a field's; 0: none
+        Qt::CheckState check = Qt::Unchecked; // a check box's or option button's
+        std::optional<Qt::FocusPolicy> focus = std::nullopt; // none: Qt's for the kind of control
+        bool enabled = true;
+    };
 
     template <typename W> W* make(QWidget* parent, const char* name)
     {
@@ -55,13 +81,43 @@ namespace {
         return widget;
     }
 
-    template <typename W>
-    W* control(TabControl* tabs, const char* name, int tab, int left, int top, int width, int height)
+    template <typename W> W* control(TabControl* tabs, const char* name, const Place& place)
     {
         W* widget = make<W>(tabs, name);
-        widget->setGeometry(px(left), px(top), px(width), px(height));
-        tabs->addMember(tab, widget);
+        widget->setGeometry(px(place.left), px(place.top), px(place.width), px(place.height));
+        tabs->addMember(place.tab, widget);
         return widget;
+    }
+
+    // What every kind of control takes from its look.
+    void dress(QWidget* widget, const Look& look)
+    {
+        if (look.font)
+            widget->setFont(*look.font);
+        if (look.textColour)
+            setTextColour(widget, *look.textColour);
+        if (look.cursor)
+            widget->setCursor(*look.cursor);
+        if (look.focus)
+            widget->setFocusPolicy(*look.focus);
+        if (!look.enabled)
+            widget->setEnabled(false);
+    }
+
+    // The look of a label that stands for a button.
+    void makeButtonLike(ClickLabel* l)
+    {
+        l->setFlatBorder(true);
+        l->setAutoFillBackground(true);
+        l->setBackgroundRole(QPalette::Base);
+        setTextColour(l, l->palette().color(QPalette::Text));
+    }
+
+    // A label that sizes itself to its caption on one line, from its place.
+    void fitToCaption(QLabel* l)
+    {
+        l->setWordWrap(false);
+        l->resize(l->sizeHint());
     }
 
     // A face whose line is taller than the box (the OCR-A face in Label12) would
@@ -93,27 +149,60 @@ namespace {
 
     // Labels wrap their caption at word boundaries inside their box. They let
     // the page show through: the style draws the page lighter than the button
-    // face, and no label stands over another control.
+    // face, and no label stands over another control. A label is fitted to its
+    // caption last, once its font and border are what they will stay.
     template <typename L = CaptionLabel>
-    L* label(TabControl* tabs, const char* name, int tab, int left, int top, int width, int height,
-             const QString& caption, Qt::Alignment alignment = Qt::AlignLeft)
+    L* label(TabControl* tabs, const char* name, const Place& place, const QString& caption, const Look& look = {})
     {
-        L* l = control<L>(tabs, name, tab, left, top, width, height);
+        L* l = control<L>(tabs, name, place);
+        if constexpr (std::is_same_v<L, ClickLabel>)
+            l->setAccessibleRole(look.role);
         l->setText(caption);
         l->setTextFormat(Qt::PlainText);
-        l->setAlignment(alignment | Qt::AlignTop);
+        l->setAlignment(look.alignment | Qt::AlignTop);
         l->setWordWrap(true);
+        if constexpr (std::is_same_v<L, ClickLabel>) {
+            if (look.buttonLike)
+                makeButtonLike(l);
+        }
+        dress(l, look);
+        if (look.fitsCaption)
+            fitToCaption(l);
         return l;
     }
 
-    // The look of a label that stands for a button.
-    void makeButtonLike(ClickLabel* l, const QCursor& hand)
+    LimitedLineEdit* field(TabControl* tabs, const char* name, const Place& place, const QString& text,
+                           const Look& look = {})
     {
-        l->setFlatBorder(true);
-        l->setAutoFillBackground(true);
-        l->setBackgroundRole(QPalette::Base);
-        setTextColour(l, l->palette().color(QPalette::Text));
-        l->setCursor(hand);
+        auto* f = control<LimitedLineEdit>(tabs, name, place);
+        f->setText(text);
+        f->setTypingLimit(look.typingLimit);
+        dress(f, look);
+        return f;
+    }
+
+    template <typename B>
+    B* button(TabControl* tabs, const char* name, const Place& place, const QString& caption, const Look& look = {})
+    {
+        B* b = control<B>(tabs, name, place);
+        b->setText(caption);
+        if (look.check != Qt::Unchecked) {
+            if constexpr (std::is_same_v<B, QCheckBox>)
+                b->setCheckState(look.check);
+            else
+                b->setChecked(true);
+        }
+        dress(b, look);
+        return b;
+    }
+
+    PictureBox* picture(TabControl* tabs, const char* name, const Place& place, const QString& file,
+                        const Look& look = {})
+    {
+        auto* p = control<PictureBox>(tabs, name, place);
+        dress(p, look);
+        p->setPictureFile(file);
+        return p;
     }
 
     // QtGui reads PNG itself. Told the format, and told not to guess it, the
@@ -135,29 +224,38 @@ namespace {
         return icon;
     }
 
-    // A label that sizes itself to its caption on one line, from its place.
-    void fitToCaption(QLabel* l)
+    // The window's own look. It comes before the controls are made: they take
+    // its font, and those that fit their caption measure it in that font.
+    QWidget* dressed(QWidget* window)
     {
-        l->setWordWrap(false);
-        l->resize(l->sizeHint());
+        window->setObjectName(QStringLiteral("Form1"));
+        window->setWindowTitle(QStringLiteral("Miv"));
+        window->setWindowIcon(windowIconImages());
+        window->setFont(windowFont());
+        window->setFixedSize(px(4725), px(2730));
+        return window;
     }
 
-    LimitedLineEdit* field(TabControl* tabs, const char* name, int tab, int left, int top, int width, int height,
-                           const QString& text, int typingLimit = 0)
+    // The tab control fills the window; every other control stands on one of its tabs.
+    TabControl* tabControl(QWidget* window, const char* name, int width, int height, const QStringList& captions)
     {
-        auto* f = control<LimitedLineEdit>(tabs, name, tab, left, top, width, height);
-        f->setText(text);
-        f->setTypingLimit(typingLimit);
-        return f;
+        auto* tabs = make<TabControl>(window, name);
+        tabs->setGeometry(0, 0, px(width), px(height));
+        tabs->setTabHeight(20);
+        for (const QString& caption : captions)
+            tabs->addTab(caption);
+        tabs->setCurrentIndex(0);
+        return tabs;
     }
 
-    template <typename B>
-    B* button(TabControl* tabs, const char* name, int tab, int left, int top, int width, int height,
-              const QString& caption)
+    // The two conversion labels, side by side, look alike.
+    Look conversionButton(const QCursor* hand)
     {
-        B* b = control<B>(tabs, name, tab, left, top, width, height);
-        b->setText(caption);
-        return b;
+        return {.alignment = Qt::AlignHCenter,
+                .font = arial(12, true),
+                .buttonLike = true,
+                .cursor = hand,
+                .role = QAccessible::Button};
     }
 
     QString credit() { return QStringLiteral("Написано на C++ с библиотекой Qt 6"); }
@@ -168,90 +266,73 @@ Form1::Form1(Platform& platform)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , SSTab1(make<TabControl>(this, "SSTab1"))
-    , Label1(label(SSTab1, "Label1", 0, 1800, 120, 1215, 375, QStringLiteral("Курс:"), Qt::AlignRight))
-    , Label2(label(SSTab1, "Label2", 0, 600, 840, 1215, 255, QStringLiteral("Баксов:")))
-    , Label3(label(SSTab1, "Label3", 0, 2400, 840, 1815, 255, QStringLiteral("Рублев:")))
-    , Label4(
-          label<ClickLabel>(SSTab1, "Label4", 0, 600, 1680, 1575, 315, QStringLiteral("В рубли >"), Qt::AlignHCenter))
-    , Label5(label<ClickLabel>(SSTab1, "Label5", 0, 2400, 1680, 1575, 315, QStringLiteral("< В доллары"),
-                               Qt::AlignHCenter))
-    , Label6(label<ClickLabel>(SSTab1, "Label6", 0, 3840, 2400, 765, 225, QStringLiteral("Выход"), Qt::AlignHCenter))
-    , Label7(label(SSTab1, "Label7", 0, 480, 120, 975, 615, QStringLiteral("Miv")))
-    , Label8(label(SSTab1, "Label8", 0, 120, 120, 285, 195, QStringLiteral("kv's")))
-    , Label15(label(SSTab1, "Label15", 0, 2160, 600, 2205, 180, QStringLiteral("Дробную часть отеляйте запятой.")))
-    , txtK(field(SSTab1, "txtK", 0, 3120, 120, 1095, 465, QStringLiteral("25"), 5))
-    , txtS(field(SSTab1, "txtS", 0, 600, 1080, 1575, 450, QStringLiteral("100"), 9))
-    , txtR(field(SSTab1, "txtR", 0, 2400, 1080, 1575, 450, QStringLiteral("100"), 9))
-    , Check1(button<QCheckBox>(SSTab1, "Check1", 1, 120, 240, 4455, 255,
-                               QStringLiteral("Звуковой сигнал после выполнения операции.")))
-    , Option1(
-          button<QRadioButton>(SSTab1, "Option1", 1, 120, 600, 4455, 255, QStringLiteral("Броузер MSIE 4.0 или выше")))
-    , Check2(button<QCheckBox>(SSTab1, "Check2", 1, 240, 840, 4380, 255,
+    , m_hand(pngImage(QStringLiteral(":/assets/hand.png")), 5, 0) // the fingertip
+    , SSTab1(tabControl(dressed(this), "SSTab1", 4695, 2655,
+                        {QStringLiteral("Главная"), QStringLiteral("Опции"), QStringLiteral("Информация")}))
+    , Label1(label(SSTab1, "Label1", {0, 1800, 120, 1215, 375}, QStringLiteral("Курс:"),
+                   {.alignment = Qt::AlignRight, .font = arial(15.75)}))
+    , Label2(label(SSTab1, "Label2", {0, 600, 840, 1215, 255}, QStringLiteral("Баксов:")))
+    , Label3(label(SSTab1, "Label3", {0, 2400, 840, 1815, 255}, QStringLiteral("Рублев:")))
+    , Label4(label<ClickLabel>(SSTab1, "Label4", {0, 600, 1680, 1575, 315}, QStringLiteral("В рубли >"),
+                               conversionButton(&m_hand)))
+    , Label5(label<ClickLabel>(SSTab1, "Label5", {0, 2400, 1680, 1575, 315}, QStringLiteral("< В доллары"),
+                               conversionButton(&m_hand)))
+    , Label6(label<ClickLabel>(SSTab1, "Label6", {0, 3840, 2400, 765, 225}, QStringLiteral("Выход"),
+                               {.alignment = Qt::AlignHCenter,
+                                .buttonLike = true,
+                                .cursor = &m_hand,
+                                .fitsCaption = true,
+                                .role = QAccessible::Button}))
+    , Label7(label(SSTab1, "Label7", {0, 480, 120, 975, 615}, QStringLiteral("Miv"), {.font = arial(26.25, true)}))
+    , Label8(label(SSTab1, "Label8", {0, 120, 120, 285, 195}, QStringLiteral("kv's")))
+    , Label15(label(SSTab1, "Label15", {0, 2160, 600, 2205, 180}, QStringLiteral("Дробную часть отеляйте запятой."),
+                    {.font = arial(6.75), .fitsCaption = true}))
+    , txtK(field(SSTab1, "txtK", {0, 3120, 120, 1095, 465}, QStringLiteral("25"),
+                 {.font = arial(15.75, true), .typingLimit = 5}))
+    , txtS(field(SSTab1, "txtS", {0, 600, 1080, 1575, 450}, QStringLiteral("100"),
+                 {.font = arial(14.25), .typingLimit = 9}))
+    , txtR(field(SSTab1, "txtR", {0, 2400, 1080, 1575, 450}, QStringLiteral("100"),
+                 {.font = arial(14.25), .typingLimit = 9}))
+    , Check1(button<QCheckBox>(SSTab1, "Check1", {1, 120, 240, 4455, 255},
+                               QStringLiteral("Звуковой сигнал после выполнения операции."), {.check = Qt::Checked}))
+    , Option1(button<QRadioButton>(SSTab1, "Option1", {1, 120, 600, 4455, 255},
+                                   QStringLiteral("Броузер MSIE 4.0 или выше"), {.check = Qt::Checked}))
+    , Check2(button<QCheckBox>(SSTab1, "Check2", {1, 240, 840, 4380, 255},
                                QStringLiteral("Установлен не в C:\\Program Files\\Internet Explorer, а в:")))
-    , Text1(field(SSTab1, "Text1", 1, 240, 1080, 4335, 285,
-                  QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe")))
-    , Option2(button<QRadioButton>(SSTab1, "Option2", 1, 120, 1440, 4455, 255,
+    , Text1(field(SSTab1, "Text1", {1, 240, 1080, 4335, 285},
+                  QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe"), {.enabled = false}))
+    , Option2(button<QRadioButton>(SSTab1, "Option2", {1, 120, 1440, 4455, 255},
                                    QStringLiteral("Другой броузер, EXE расположен в:")))
-    , Text2(
-          field(SSTab1, "Text2", 1, 240, 1680, 4335, 285, QStringLiteral("C:\\Program Files\\Netscape\\netscape.exe")))
-    , lblVer(label(SSTab1, "lblVer", 2, 240, 1920, 1455, 255, QStringLiteral("ver"), Qt::AlignHCenter))
-    , Label9(label(SSTab1, "Label9", 2, 2040, 120, 2535, 495, QStringLiteral("kv's Miv")))
-    , Label10(label(SSTab1, "Label10", 2, 1920, 720, 2655, 375,
-                    QStringLiteral("Программа для пересчета рублей в доллары и обратно."), Qt::AlignHCenter))
-    , Label11(label(SSTab1, "Label11", 2, 2040, 1200, 2415, 255, QStringLiteral("Автор:"), Qt::AlignHCenter))
-    , Label12(label(SSTab1, "Label12", 2, 1920, 1440, 2655, 255, QStringLiteral("Kir Vetrov"), Qt::AlignHCenter))
-    , Label13(label(SSTab1, "Label13", 2, 1920, 2040, 2655, 150, credit(), Qt::AlignHCenter))
-    , Label14(label<ClickLabel>(SSTab1, "Label14", 2, 2160, 1800, 2175, 255, QString::fromUtf16(build::homePageAddress),
-                                Qt::AlignHCenter))
-    , Picture1(control<PictureBox>(SSTab1, "Picture1", 2, 120, 120, 1695, 1695))
+    , Text2(field(SSTab1, "Text2", {1, 240, 1680, 4335, 285},
+                  QStringLiteral("C:\\Program Files\\Netscape\\netscape.exe"), {.enabled = false}))
+    , lblVer(label(SSTab1, "lblVer", {2, 240, 1920, 1455, 255}, QStringLiteral("ver"), {.alignment = Qt::AlignHCenter}))
+    , Label9(
+          label(SSTab1, "Label9", {2, 2040, 120, 2535, 495}, QStringLiteral("kv's Miv"), {.font = arial(26.25, true)}))
+    , Label10(label(SSTab1, "Label10", {2, 1920, 720, 2655, 375},
+                    QStringLiteral("Программа для пересчета рублей в доллары и обратно."),
+                    {.alignment = Qt::AlignHCenter}))
+    , Label11(label(SSTab1, "Label11", {2, 2040, 1200, 2415, 255}, QStringLiteral("Автор:"),
+                    {.alignment = Qt::AlignHCenter}))
+    , Label12(label(SSTab1, "Label12", {2, 1920, 1440, 2655, 255}, QStringLiteral("Kir Vetrov"),
+                    {.alignment = Qt::AlignHCenter,
+                     .font = face(QStringLiteral("OCR A Extended"), 14.25),
+                     .textColour = colours::authorName}))
+    , Label13(label(SSTab1, "Label13", {2, 1920, 2040, 2655, 150}, credit(),
+                    {.alignment = Qt::AlignHCenter, .font = arial(6)}))
+    , Label14(label<ClickLabel>(SSTab1, "Label14", {2, 2160, 1800, 2175, 255},
+                                QString::fromUtf16(build::homePageAddress),
+                                {.alignment = Qt::AlignHCenter,
+                                 .font = windowFace(true),
+                                 .textColour = colours::link,
+                                 .cursor = &m_hand,
+                                 .role = QAccessible::Link}))
+    , Picture1(picture(SSTab1, "Picture1", {2, 120, 120, 1695, 1695},
+                       QStringLiteral(":/assets/info.gif"), // shown on the third tab only
+                       {.focus = Qt::StrongFocus}))
     , m_platform(platform)
     , m_module(*this, platform)
 {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Miv"));
-    setWindowIcon(windowIconImages());
-    setFont(windowFont());
-    setFixedSize(px(4725), px(2730));
-
-    SSTab1->setGeometry(0, 0, px(4695), px(2655));
-    SSTab1->setTabHeight(20);
-    SSTab1->addTab(QStringLiteral("Главная"));
-    SSTab1->addTab(QStringLiteral("Опции"));
-    SSTab1->addTab(QStringLiteral("Информация"));
-    SSTab1->setCurrentIndex(0);
-
-    const QCursor hand(pngImage(QStringLiteral(":/assets/hand.png")), 5, 0); // the fingertip
-
-    Label1->setFont(face(QStringLiteral("Arial"), 15.75));
-    for (ClickLabel* l : {Label4, Label5}) {
-        l->setFont(face(QStringLiteral("Arial"), 12, true));
-        makeButtonLike(l, hand);
-    }
-    makeButtonLike(Label6, hand);
-    fitToCaption(Label6);
-    Label7->setFont(face(QStringLiteral("Arial"), 26.25, true));
-    Label15->setFont(face(QStringLiteral("Arial"), 6.75));
-    fitToCaption(Label15);
-    txtK->setFont(face(QStringLiteral("Arial"), 15.75, true));
-    txtS->setFont(face(QStringLiteral("Arial"), 14.25));
-    txtR->setFont(face(QStringLiteral("Arial"), 14.25));
-
-    Check1->setCheckState(Qt::Checked);
     leaveGreyedOnUserClick(Check1);
-    Option1->setChecked(true);
-    Text1->setEnabled(false);
-    Text2->setEnabled(false);
-
-    Label9->setFont(face(QStringLiteral("Arial"), 26.25, true));
-    Label12->setFont(face(QStringLiteral("OCR A Extended"), 14.25));
-    setTextColour(Label12, red);
-    Label13->setFont(face(QStringLiteral("Arial"), 6));
-    Label14->setFont(windowFace(true));
-    setTextColour(Label14, blue);
-    Label14->setCursor(hand);
-    Picture1->setFocusPolicy(Qt::StrongFocus);
-    Picture1->setPictureFile(QStringLiteral(":/assets/info.gif")); // shown on the third tab only
 
     // The Tab key follows the designed order; Qt skips what is hidden or disabled.
     const QList<QWidget*> order{SSTab1->tabBar(), txtK,   txtS,  txtR,    Picture1, Check1,

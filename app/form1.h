@@ -2,6 +2,7 @@
 
 #include "module1.h"
 
+#include <QCursor>
 #include <QWidget>
 #include <optional>
 
@@ -24,6 +25,9 @@ class TabControl;
 class Form1 final : public QWidget
 {
     Q_OBJECT
+
+    // Made before the controls: the labels that the user clicks point with it.
+    const QCursor m_hand;
 
 public:
     explicit Form1(Platform& platform);

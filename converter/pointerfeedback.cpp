@@ -1,49 +1,56 @@
+#include "colours.h"
 #include "controls.h"
 #include "form1.h"
 
 namespace miv {
 namespace {
 
-    const QColor pressed(255, 0, 0);
-    const QColor underPointer(0, 0, 255);
-    const QColor idle(0, 0, 0);
-
-    // Selects from the start, up to the end of a shorter text.
-    void selectFromStart(LimitedLineEdit* field, int length)
+    // Selects from the start as much as the user may type into the field, up
+    // to the end of a shorter text.
+    void selectTypingRoom(LimitedLineEdit* field)
     {
-        field->setSelection(0, std::min<int>(length, int(field->text().size())));
+        field->setSelection(0, std::min<int>(field->typingLimit(), int(field->text().size())));
     }
 
 } // namespace
 
-void Form1::Label4_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { setTextColour(Label4, pressed); }
+void Form1::Label4_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
+{
+    setTextColour(Label4, colours::pressed);
+}
 
 void Form1::Label4_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
 {
-    setTextColour(Label4, underPointer);
-    setTextColour(Label5, idle);
+    setTextColour(Label4, colours::underPointer);
+    setTextColour(Label5, colours::idle);
 }
 
-void Form1::Label5_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { setTextColour(Label5, pressed); }
+void Form1::Label5_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
+{
+    setTextColour(Label5, colours::pressed);
+}
 
 void Form1::Label5_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
 {
-    setTextColour(Label5, underPointer);
-    setTextColour(Label4, idle);
+    setTextColour(Label5, colours::underPointer);
+    setTextColour(Label4, colours::idle);
 }
 
-void Form1::Label6_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { setTextColour(Label6, pressed); }
+void Form1::Label6_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
+{
+    setTextColour(Label6, colours::pressed);
+}
 
 void Form1::SSTab1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
 {
-    setTextColour(Label4, idle);
-    setTextColour(Label5, idle);
+    setTextColour(Label4, colours::idle);
+    setTextColour(Label5, colours::idle);
 }
 
-void Form1::txtK_Click() { selectFromStart(txtK, 5); }
+void Form1::txtK_Click() { selectTypingRoom(txtK); }
 
-void Form1::txtS_Click() { selectFromStart(txtS, 9); }
+void Form1::txtS_Click() { selectTypingRoom(txtS); }
 
-void Form1::txtR_Click() { selectFromStart(txtR, 9); }
+void Form1::txtR_Click() { selectTypingRoom(txtR); }
 
 } // namespace miv

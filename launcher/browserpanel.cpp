@@ -15,6 +15,9 @@ namespace miv {
 void Form1::Option1_Click()
 {
     Check2->setEnabled(true);
+    // Enabled, then set by Check2's value: the two steps are the designed order
+    // of effects and are kept on purpose, though the second undoes the first
+    // when Check2 is unchecked.
     Text1->setEnabled(true);
     Text1->setEnabled(checkValue(Check2) == 1);
     Text2->setEnabled(false);
@@ -29,8 +32,9 @@ void Form1::Option2_Click()
 
 void Form1::Check2_Click()
 {
-    // The user can change Check2 only under Option1, but the program can set it
-    // at any time; under Option2, Option1_Click applies the value later.
+    // Asking for Option1 as well is a safety choice: the user can change Check2
+    // only under Option1, but the program can set it at any time, and Text1 is
+    // never enabled under Option2. Option1_Click applies the value later.
     Text1->setEnabled(checkValue(Check2) == 1 && Option1->isChecked());
 }
 

@@ -1,4 +1,5 @@
 #include "buildinfo.h"
+#include "colours.h"
 #include "controls.h"
 #include "failure.h"
 #include "form1.h"
@@ -11,13 +12,10 @@ namespace miv {
 
 void Form1::Label14_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
 {
-    setTextColour(Label14, QColor(255, 0, 0));
+    setTextColour(Label14, colours::pressed);
 }
 
-void Form1::Label14_MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
-{
-    setTextColour(Label14, QColor(0, 0, 255));
-}
+void Form1::Label14_MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { setTextColour(Label14, colours::link); }
 
 void Form1::Label14_Click() { m_module.OpenHomePage(); }
 

@@ -232,7 +232,7 @@ void tst_BrowserPanel::transitions_data()
          {"type1 a b", "type2  c ", "Option2", "Option1"},
          {"0", "0", "2/0", "0"},
          {Driver::Program}},
-        // Check2_Click used to enable Text1 whichever option was selected.
+        // Check2_Click enables Text1 only under Option1, whoever sets Check2.
         {"the program checking Check2 under Option2 leaves Text1 disabled",
          {"Option2", "check", "Option1", "Option2", "uncheck", "Option1"},
          {"2/0", "2/1", "1", "2/1", "2/0", "0"},
