@@ -1,34 +1,19 @@
 #include "controls.h"
+#include "conversionrules.h"
 #include "failure.h"
 #include "form1.h"
 #include "platform.h"
 
 #include <QCheckBox>
-#include <cmath>
 
 namespace miv {
-namespace {
 
-    double finite(double result)
-    {
-        if (!std::isfinite(result))
-            throw Failure(QStringLiteral("the result is outside the double range"));
-        return result;
-    }
-
-} // namespace
-
-// Dollars to rubles. Both texts are read and the product made before txtR is
-// written, so a failure never leaves half a result.
+// Dollars to rubles. The whole result is made before txtR is written, so a
+// failure never leaves half a result.
 void Form1::Label4_Click()
 {
     try {
-        const QString dollarsText = txtS->text();
-        const QString rateText = txtK->text();
-        const double rate = m_platform.TextToNumber<double>(rateText);
-        const double dollars = m_platform.TextToNumber<double>(dollarsText);
-        const double rubles = finite(dollars * rate);
-        txtR->setText(m_platform.NumberToText(rubles));
+        txtR->setText(dollarsToRubles(txtS->text(), txtK->text(), m_platform.locale()));
         if (checkValue(Check1) == 1)
             m_platform.SoundBeep();
     } catch (const Failure&) {
@@ -40,14 +25,7 @@ void Form1::Label4_Click()
 void Form1::Label5_Click()
 {
     try {
-        const QString rateText = txtK->text();
-        const QString rublesText = txtR->text();
-        const double rubles = m_platform.TextToNumber<double>(rublesText);
-        const double rate = m_platform.TextToNumber<double>(rateText);
-        if (rate == 0.0)
-            throw Failure(QStringLiteral("division by zero"));
-        const double dollars = finite(rubles / rate);
-        txtS->setText(m_platform.NumberToText(dollars));
+        txtS->setText(rublesToDollars(txtR->text(), txtK->text(), m_platform.locale()));
         if (checkValue(Check1) == 1)
             m_platform.SoundBeep();
     } catch (const Failure&) {
@@ -57,13 +35,10 @@ void Form1::Label5_Click()
 
 void Module1::ShowInputError()
 {
-    const QString message
-        = QStringLiteral("Возможно в одном или нескольких полях не введены цифры или введены НЕ цифры.") + u'\r'
-        + QStringLiteral("Повторите ввод.");
-    m_platform.ShowMessageBox(message, MessageStyle::Exclamation, QStringLiteral("Ошибка"));
-    m_form.txtS->setText(QStringLiteral("000"));
-    m_form.txtR->setText(QStringLiteral("000"));
-    m_form.txtK->setText(QStringLiteral("000"));
+    m_platform.ShowMessageBox(inputErrorMessage(), MessageStyle::Exclamation, inputErrorTitle());
+    m_form.txtS->setText(inputResetText());
+    m_form.txtR->setText(inputResetText());
+    m_form.txtK->setText(inputResetText());
 }
 
 } // namespace miv

@@ -1,19 +1,22 @@
-// libFuzzer target: the three settings loaders, fed any four values.
+// libFuzzer target: the rules that load and save the settings, fed any four stored values.
 //
 // The input is split at its first three line feeds into "Kurs", "Beep",
 // "Browser" and "BPath" (the last keeps any further line feeds); a value that
-// the input does not reach is missing from the store. The window is built on
-// the recording fake in the locale the run was started with. Whatever the
-// store holds: the window builds, loading neither writes, beeps, starts nor
-// shows anything, the browser panel is in one of its states, txtK holds "25"
-// or a number's general form, an enabled path field holds the stored path,
-// and a save followed by a fresh start shows the same values again.
+// the input does not reach is missing from the store, which reads as an empty
+// text. The values are loaded in the locale the run was started with into the
+// window's values as the loaders set them, over those of a first start.
+// Whatever the store holds: only Failure is thrown, the rate is "25" or a
+// number's general form that reads back to itself, the beep is 0, 1 or 2, the
+// panel names the browser the store names, with the stored path, and a save
+// followed by a fresh load gives the same values again.
 
-#include "fakeplatform.h"
-#include "forminvariants.h"
-#include "fuzzapplication.h"
+#include "failure.h"
+#include "fuzzfailure.h"
+#include "numbertext.h"
+#include "settingsrules.h"
 
 #include <QLocale>
+#include <QMap>
 #include <cstdint>
 
 using namespace miv;
@@ -22,36 +25,100 @@ namespace {
 
 const char* const target = "fuzz_loaders";
 
-void check(bool condition, const QString& what, const QByteArray& input)
+using Store = QMap<QString, QString>; // key to value; a missing key reads as an empty text
+
+// The window's values that the settings hold.
+struct Loaded
 {
-    if (!condition)
-        fuzz::fail(target, what, input);
+    QString rate = QStringLiteral("25");
+    int beep = 1;
+    BrowserPanel panel{BrowserPanel::Option::Option1, 0,
+                       QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe"),
+                       QStringLiteral("C:\\Program Files\\Netscape\\netscape.exe")};
+};
+
+struct Check
+{
+    const QByteArray& input;
+
+    void operator()(bool condition, const QString& what) const
+    {
+        if (!condition)
+            fuzz::fail(target, what, input);
+    }
+};
+
+QString describe(const Loaded& loaded)
+{
+    return QStringLiteral("rate \"%1\", beep %2, option %3, Check2 %4, Text1 \"%5\", Text2 \"%6\"")
+        .arg(loaded.rate)
+        .arg(loaded.beep)
+        .arg(loaded.panel.selected == BrowserPanel::Option::Option1 ? 1 : 2)
+        .arg(loaded.panel.check2)
+        .arg(loaded.panel.text1, loaded.panel.text2);
 }
 
-QString loadedViolation(const Form1& form, const test::FakePlatform& fake)
+// What NumberToText writes for the single that the text reads as.
+bool isGeneralForm(const QString& text, const QLocale& locale)
 {
-    QString wrong = test::panelViolation(form);
-    if (wrong.isEmpty())
-        wrong = test::rateViolation(form, fake);
-    if (wrong.isEmpty() && form.Text1->isEnabled() && form.Text1->text() != fake.setting(QStringLiteral("BPath")))
-        wrong = QStringLiteral("Text1 is enabled but holds \"%1\"").arg(form.Text1->text());
-    if (wrong.isEmpty() && form.Text2->isEnabled() && form.Text2->text() != fake.setting(QStringLiteral("BPath")))
-        wrong = QStringLiteral("Text2 is enabled but holds \"%1\"").arg(form.Text2->text());
-    return wrong;
+    try {
+        return NumberToText(TextToNumber<float>(text, locale), locale) == text;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+// As the three loaders do: a value that fails leaves what was there.
+Loaded load(const Store& store, const QLocale& locale, const Check& check)
+{
+    Loaded loaded;
+    try {
+        loaded.rate = rateFromStore(store.value(QStringLiteral("Kurs")), locale);
+        check(isGeneralForm(loaded.rate, locale),
+              QStringLiteral("the rate \"%1\" is not a number's general form").arg(loaded.rate));
+    } catch (const Failure&) {
+    }
+    try {
+        loaded.beep = beepFromStore(store.value(QStringLiteral("Beep")), locale);
+        check(loaded.beep >= 0 && loaded.beep <= 2, QStringLiteral("beep %1").arg(loaded.beep));
+    } catch (const Failure&) {
+    }
+    try {
+        const std::optional<BrowserChoice> choice
+            = browserChoiceFromStore(store.value(QStringLiteral("Browser")), locale);
+        const QString path = store.value(QStringLiteral("BPath"));
+        if (choice == BrowserChoice::StandardMsie) {
+            loaded.panel.selected = BrowserPanel::Option::Option1;
+            loaded.panel.check2 = 0;
+        } else if (choice == BrowserChoice::MsieElsewhere) {
+            loaded.panel.selected = BrowserPanel::Option::Option1;
+            loaded.panel.check2 = 1;
+            loaded.panel.text1 = path;
+        } else if (choice == BrowserChoice::OtherBrowser) {
+            loaded.panel.selected = BrowserPanel::Option::Option2;
+            loaded.panel.text2 = path;
+        } else if (choice) {
+            check(false, QStringLiteral("an unknown browser choice %1").arg(int(*choice)));
+        }
+        if (choice) {
+            check(browserChoice(loaded.panel) == *choice, QStringLiteral("the panel names another browser"));
+            if (*choice != BrowserChoice::StandardMsie)
+                check(launchPath(*choice, loaded.panel) == path,
+                      QStringLiteral("the browser starts from \"%1\"").arg(launchPath(*choice, loaded.panel)));
+        }
+    } catch (const Failure&) {
+    }
+    return loaded;
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::startApplication();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    test::FakePlatform fake{QLocale::system()};
+    const Check check{input};
+    const QLocale locale = QLocale::system();
+    Store store;
     qsizetype from = 0;
     for (const char* key : {"Kurs", "Beep", "Browser", "BPath"}) {
         if (from > input.size())
@@ -60,24 +127,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qsizetype end = last ? -1 : input.indexOf('\n', from);
         if (end < 0)
             end = input.size();
-        fake.setSetting(QLatin1StringView(key), QString::fromUtf8(input.mid(from, end - from)));
+        store.insert(QLatin1StringView(key), QString::fromUtf8(input.mid(from, end - from)));
         from = end + 1;
     }
 
-    test::SavedState saved;
-    {
-        Form1 form(fake);
-        const QString wrong = loadedViolation(form, fake);
-        check(wrong.isEmpty(), wrong, input);
-        check(fake.writes.isEmpty() && fake.messageBoxes.isEmpty() && fake.starts.isEmpty() && fake.beeps == 0,
-              QStringLiteral("loading touched more than the controls"), input);
-        saved = test::savedState(form);
-        form.module().SaveSettings();
+    const Loaded loaded = load(store, locale, check);
+    const QList<SettingWrite> writes = settingsWrites(loaded.beep, loaded.rate, loaded.panel, locale);
+    QStringList keys;
+    for (const SettingWrite& write : writes) {
+        keys << write.key;
+        store.insert(write.key, write.value);
     }
-    Form1 again(fake);
-    const QString wrong = loadedViolation(again, fake);
-    check(wrong.isEmpty(), QStringLiteral("after a save and a fresh start: ") + wrong, input);
-    const test::SavedState restored = test::savedState(again);
-    check(restored == saved, QStringLiteral("saved %1, restored %2").arg(saved.toString(), restored.toString()), input);
+    const QStringList expectedKeys = loaded.beep == 2
+        ? QStringList{QStringLiteral("Kurs"), QStringLiteral("Browser"), QStringLiteral("BPath")}
+        : QStringList{QStringLiteral("Beep"), QStringLiteral("Kurs"), QStringLiteral("Browser"),
+                      QStringLiteral("BPath")};
+    check(keys == expectedKeys, QStringLiteral("saved %1").arg(keys.join(u',')));
+
+    // A fresh start loads over a first start's values; the paths of the browsers not chosen are not saved.
+    const Loaded again = load(store, locale, check);
+    const BrowserChoice choice = browserChoice(loaded.panel);
+    const bool same = again.rate == loaded.rate && again.beep == loaded.beep && browserChoice(again.panel) == choice
+        && launchPath(choice, again.panel) == launchPath(choice, loaded.panel);
+    check(same, QStringLiteral("saved %1, restored %2").arg(describe(loaded), describe(again)));
     return 0;
 }

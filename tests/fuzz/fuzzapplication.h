@@ -4,11 +4,10 @@
 // has no main of ours, so it is made once, in LLVMFuzzerInitialize, and lives
 // until the process ends.
 
+#include "fuzzfailure.h"
 #include "shell.h"
 
 #include <QApplication>
-#include <cstdio>
-#include <cstdlib>
 
 namespace miv::fuzz {
 
@@ -22,13 +21,6 @@ inline void startApplication()
     static char* argv[] = {name, nullptr};
     static QApplication* const app = new QApplication(argc, argv);
     setUpApplication(*app);
-}
-
-[[noreturn]] inline void fail(const char* target, const QString& what, const QByteArray& input)
-{
-    std::fprintf(stderr, "%s: %s\n  input (%lld bytes): %s\n", target, qPrintable(what), qlonglong(input.size()),
-                 input.toPercentEncoding(" =[]/\\,;.").constData());
-    std::abort();
 }
 
 } // namespace miv::fuzz

@@ -1,0 +1,46 @@
+#include "conversionrules.h"
+
+#include "failure.h"
+#include "numbertext.h"
+
+#include <cmath>
+
+namespace miv {
+namespace {
+
+    double finite(double result)
+    {
+        if (!std::isfinite(result))
+            throw Failure(QStringLiteral("the result is outside the double range"));
+        return result;
+    }
+
+} // namespace
+
+QString dollarsToRubles(const QString& dollarsText, const QString& rateText, const QLocale& locale)
+{
+    const double rate = TextToNumber<double>(rateText, locale);
+    const double dollars = TextToNumber<double>(dollarsText, locale);
+    return NumberToText(finite(dollars * rate), locale);
+}
+
+QString rublesToDollars(const QString& rublesText, const QString& rateText, const QLocale& locale)
+{
+    const double rubles = TextToNumber<double>(rublesText, locale);
+    const double rate = TextToNumber<double>(rateText, locale);
+    if (rate == 0.0)
+        throw Failure(QStringLiteral("division by zero"));
+    return NumberToText(finite(rubles / rate), locale);
+}
+
+QString inputErrorMessage()
+{
+    return QStringLiteral("Возможно в одном или нескольких полях не введены цифры или введены НЕ цифры.") + u'\r'
+        + QStringLiteral("Повторите ввод.");
+}
+
+QString inputErrorTitle() { return QStringLiteral("Ошибка"); }
+
+QString inputResetText() { return QStringLiteral("000"); }
+
+} // namespace miv

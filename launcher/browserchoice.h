@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+namespace miv {
+
+// The browser panel's values, read from its controls. Option1 and Option2 are
+// exclusive and one of them is always selected.
+struct BrowserPanel
+{
+    enum class Option { Option1, Option2 };
+
+    Option selected = Option::Option1;
+    int check2 = 0; // Check2's value: 0, 1 or 2 (greyed)
+    QString text1;
+    QString text2;
+};
+
+// The browser the homepage opens in, as the store keeps it in "Browser".
+enum class BrowserChoice {
+    StandardMsie = 0, // MSIE at the place its installer puts it
+    MsieElsewhere = 1, // MSIE at Text1's path
+    OtherBrowser = 2, // another browser at Text2's path
+};
+
+BrowserChoice browserChoice(const BrowserPanel& panel);
+
+// The program the homepage link starts for `choice`.
+QString launchPath(BrowserChoice choice, const BrowserPanel& panel);
+// The path that the store keeps beside `choice` in "BPath".
+QString storedPath(BrowserChoice choice, const BrowserPanel& panel);
+
+// The one argument the browser is started with.
+QString homePageAddress(const QString& homePage);
+// What the start is shown as to the user when it fails.
+QString commandLine(const QString& browserPath, const QString& homePage);
+QString launchFailureMessage(const QString& commandLine, const QString& homePage);
+
+} // namespace miv

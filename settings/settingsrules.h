@@ -1,0 +1,43 @@
+#pragma once
+
+#include "browserchoice.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+namespace miv {
+
+// The keys of the four settings in the store's section.
+namespace settingKeys {
+    inline const QString kurs = QStringLiteral("Kurs");
+    inline const QString beep = QStringLiteral("Beep");
+    inline const QString browser = QStringLiteral("Browser");
+    inline const QString bpath = QStringLiteral("BPath");
+} // namespace settingKeys
+
+// What the loaders make of a stored text. Each throws Failure for a value the
+// window cannot take; the loader then leaves its controls as they are.
+
+// The rate txtK shows for a stored "Kurs": kept to single precision, in its general form.
+QString rateFromStore(const QString& stored, const QLocale& locale);
+// Check1's value for a stored "Beep": 0, 1 or 2 (greyed).
+int beepFromStore(const QString& stored, const QLocale& locale);
+// The choice a stored "Browser" names; none for a number that is no choice.
+std::optional<BrowserChoice> browserChoiceFromStore(const QString& stored, const QLocale& locale);
+
+struct SettingWrite
+{
+    QString key;
+    QString value;
+
+    friend bool operator==(const SettingWrite&, const SettingWrite&) = default;
+};
+
+// What a save writes, in the order it writes it: Beep unless Check1 is greyed,
+// then Kurs as txtK shows it, then Browser and BPath.
+QList<SettingWrite> settingsWrites(int check1, const QString& rateText, const BrowserPanel& panel,
+                                   const QLocale& locale);
+
+} // namespace miv

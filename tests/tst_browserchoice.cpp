@@ -1,0 +1,116 @@
+#include "browserchoice.h"
+
+#include <QTest>
+
+using namespace miv;
+
+namespace {
+
+const QString standardPath = QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe");
+const QString standardLaunch = QStringLiteral("c:\\program files\\internet explorer\\iexplore.exe");
+const QString typedMsie = QStringLiteral("D:\\Программы\\IE 6\\iexplore.exe");
+const QString spacedMsie = QStringLiteral(" D:\\Program Files\\IE 6\\iexplore.exe ");
+const QString netscape = QStringLiteral("C:\\Program Files\\Netscape\\netscape.exe");
+const QString spacedOpera = QStringLiteral("  E:\\Opera\\opera.exe ");
+
+BrowserPanel panel(BrowserPanel::Option selected, int check2, const QString& text1, const QString& text2)
+{
+    return {selected, check2, text1, text2};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BrowserPanel)
+Q_DECLARE_METATYPE(BrowserChoice)
+
+class tst_BrowserChoice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void classifies_data();
+    void classifies();
+    void launchFailureTexts_data();
+    void launchFailureTexts();
+};
+
+void tst_BrowserChoice::classifies_data()
+{
+    QTest::addColumn<BrowserPanel>("panel");
+    QTest::addColumn<BrowserChoice>("choice");
+    QTest::addColumn<QString>("launched");
+    QTest::addColumn<QString>("stored");
+
+    const auto o1 = BrowserPanel::Option::Option1;
+    const auto o2 = BrowserPanel::Option::Option2;
+
+    QTest::newRow("Option1, Check2 clear")
+        << panel(o1, 0, standardPath, netscape) << BrowserChoice::StandardMsie << standardLaunch << standardPath;
+    QTest::newRow("Option1, Check2 clear ignores a typed Text1")
+        << panel(o1, 0, typedMsie, netscape) << BrowserChoice::StandardMsie << standardLaunch << standardPath;
+    QTest::newRow("Option1, Check2 greyed counts as clear")
+        << panel(o1, 2, typedMsie, netscape) << BrowserChoice::StandardMsie << standardLaunch << standardPath;
+    QTest::newRow("Option1, Check2 checked: Text1")
+        << panel(o1, 1, typedMsie, netscape) << BrowserChoice::MsieElsewhere << typedMsie << typedMsie;
+    QTest::newRow("Option1, Check2 checked, blanks round Text1 kept")
+        << panel(o1, 1, spacedMsie, netscape) << BrowserChoice::MsieElsewhere << spacedMsie << spacedMsie;
+    QTest::newRow("Option1, Check2 checked, empty Text1")
+        << panel(o1, 1, QString(), netscape) << BrowserChoice::MsieElsewhere << QString() << QString();
+    QTest::newRow("Option2: Text2") << panel(o2, 0, typedMsie, netscape) << BrowserChoice::OtherBrowser << netscape
+                                    << netscape;
+    QTest::newRow("Option2 ignores a checked Check2")
+        << panel(o2, 1, typedMsie, netscape) << BrowserChoice::OtherBrowser << netscape << netscape;
+    QTest::newRow("Option2, blanks round the path kept")
+        << panel(o2, 0, typedMsie, spacedOpera) << BrowserChoice::OtherBrowser << spacedOpera << spacedOpera;
+    QTest::newRow("Option2, empty Text2")
+        << panel(o2, 0, typedMsie, QString()) << BrowserChoice::OtherBrowser << QString() << QString();
+}
+
+void tst_BrowserChoice::classifies()
+{
+    QFETCH(BrowserPanel, panel);
+    QFETCH(BrowserChoice, choice);
+    QFETCH(QString, launched);
+    QFETCH(QString, stored);
+
+    QCOMPARE(browserChoice(panel), choice);
+    QCOMPARE(launchPath(choice, panel), launched);
+    QCOMPARE(storedPath(choice, panel), stored);
+}
+
+void tst_BrowserChoice::launchFailureTexts_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("homePage");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("commandLine");
+
+    QTest::newRow("standard MSIE") << standardLaunch << "miv.example.org/"
+                                   << "http://miv.example.org/"
+                                   << "c:\\program files\\internet explorer\\iexplore.exe http://miv.example.org/";
+    QTest::newRow("spaced path kept whole") << spacedOpera << "example.com/miv"
+                                            << "http://example.com/miv"
+                                            << "  E:\\Opera\\opera.exe  http://example.com/miv";
+    QTest::newRow("empty path") << QString() << "miv.example.org/"
+                                << "http://miv.example.org/"
+                                << " http://miv.example.org/";
+}
+
+void tst_BrowserChoice::launchFailureTexts()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, homePage);
+    QFETCH(QString, address);
+    QFETCH(QString, commandLine);
+
+    QCOMPARE(homePageAddress(homePage), address);
+    QCOMPARE(miv::commandLine(path, homePage), commandLine);
+    QCOMPARE(launchFailureMessage(commandLine, homePage),
+             QStringLiteral("Ошибка!\rВозникла ошибка при выполнении следующей команды: ") + commandLine
+                 + QStringLiteral("\rВозможно неверно указан путь к EXE-файлу вашего броузера.\r"
+                                  "Проверьте установки на вкладке Опции или самомтоятельно наберите ")
+                 + homePage + QStringLiteral(" в адресной строке обозревателя."));
+}
+
+QTEST_GUILESS_MAIN(tst_BrowserChoice)
+#include "tst_browserchoice.moc"
