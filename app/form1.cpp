@@ -33,6 +33,8 @@ namespace {
         f.setPixelSize(qRound(points * 96.0 / 72.0));
         f.setBold(bold);
         f.setUnderline(underline);
+        // Set, so that a face keeps its own spacing rather than take the window face's.
+        f.setLetterSpacing(QFont::PercentageSpacing, 100);
         return f;
     }
 

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cmath>
 #include <memory>
 
 using namespace miv;
@@ -406,6 +407,16 @@ void tst_Form1::controls()
         QCOMPARE(widget->font().bold(), bold);
         QCOMPARE(widget->font().underline(), underline);
         QVERIFY(!widget->font().italic());
+        // Regression: every face inherited the window face's closer letters.
+        const QFont font = widget->font();
+        if (family == windowFace) {
+            QCOMPARE(font.letterSpacingType(), QFont::AbsoluteSpacing);
+            QVERIFY2(std::abs(font.letterSpacing() + 0.15) < 0.02, qPrintable(QString::number(font.letterSpacing())));
+        } else {
+            const bool ownSpacing = font.letterSpacingType() == QFont::PercentageSpacing ? font.letterSpacing() == 100.0
+                                                                                         : font.letterSpacing() == 0.0;
+            QVERIFY2(ownSpacing, qPrintable(QString::number(font.letterSpacing())));
+        }
     }
     QCOMPARE(horizontalAlignment(widget), alignment);
     if (typingLimit >= 0) {
