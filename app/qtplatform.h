@@ -5,9 +5,9 @@
 #include <QString>
 #include <memory>
 
-class QSettings;
-
 namespace miv {
+
+class SettingsFile;
 
 // The platform services on Qt. The settings live in the user's native store
 // (an INI file under the XDG config folder on Unix, the registry on Windows),
@@ -32,14 +32,11 @@ public:
     QString settingsLocation(const QString& application);
 
 private:
-    QSettings& store(const QString& application);
-    void writeToFile(const QString& key, const QString& value);
+    SettingsFile& store(const QString& application);
 
     QString m_settingsFile;
     QString m_application;
-    std::unique_ptr<QSettings> m_store;
-    QString m_location;
-    bool m_unreadable = false; // the file is there but could not be read
+    std::unique_ptr<SettingsFile> m_store;
 };
 
 } // namespace miv

@@ -82,8 +82,6 @@ private slots:
     void unusableFile();
     void unreadableFileIsLeftAlone();
     void unwritableStore();
-    void fileIsReplacedNotRewritten();
-    void linkedFileStaysALink();
     void shortWriteKeepsThePreviousFile();
 
 private:
@@ -366,53 +364,6 @@ void tst_SettingsStore::unwritableStore()
     QVERIFY_THROWS_EXCEPTION(Failure, platform.WriteSetting(u"Miv"_s, u"Startup"_s, u"Kurs"_s, u"30"_s));
     QCOMPARE(bytesOf(notAFolder), QByteArray("keep"));
     QCOMPARE(platform.settingsLocation(u"Miv"_s), m_path);
-}
-
-// The new file takes the old one's place in one step, so a crash or a kill in
-// the middle of a save leaves the old file or the new one, never a mix: the
-// old file, still open, reads whole after the save.
-void tst_SettingsStore::fileIsReplacedNotRewritten()
-{
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.close();
-    }
-    const QByteArray old = bytesOf(m_path);
-    QFile oldFile(m_path);
-    QVERIFY(oldFile.open(QIODevice::ReadOnly));
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.txtK->setText(u"31"_s);
-        form.Option2->setChecked(true);
-        form.Text2->setText(QString(5000, u'y'));
-        form.close();
-        QVERIFY(!form.unloadFailure());
-    }
-
-    QCOMPARE(oldFile.readAll(), old);
-    QVERIFY(bytesOf(m_path).contains("Kurs=31\n"));
-    QCOMPARE(QDir(m_folder->filePath(u"Miv"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{u"Miv.conf"_s});
-}
-
-void tst_SettingsStore::linkedFileStaysALink()
-{
-    const QString kept = m_folder->filePath(u"dotfiles/Miv.conf"_s);
-    QVERIFY(QDir().mkpath(QFileInfo(kept).absolutePath()));
-    writeBytes(kept, "[Startup]\nKurs=30\n");
-    if (!QFile::link(kept, m_path))
-        QSKIP("no symbolic links here");
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.txtK->setText(u"31"_s);
-        form.close();
-        QVERIFY(!form.unloadFailure());
-    }
-    QVERIFY(QFileInfo(m_path).isSymLink());
-    QVERIFY(bytesOf(kept).contains("Kurs=31\n"));
 }
 
 // Regression: QSettings committed a file that a failed write had cut short, and

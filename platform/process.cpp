@@ -1,0 +1,45 @@
+#include "process.h"
+
+#include "failure.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <windows.h>
+#endif
+
+namespace miv {
+
+qint64 startProgram(const QString& program, const QString& argument, WindowState state)
+{
+    // The program is the file at exactly this path: no shell, no search of PATH,
+    // no splitting at spaces, so nothing planted elsewhere can run instead.
+    const QFileInfo file(program);
+    if (program.isEmpty() || !file.isFile() || !file.isExecutable())
+        throw Failure(QStringLiteral("cannot start %1").arg(program));
+
+    QProcess process;
+    process.setArguments({argument});
+#ifdef Q_OS_WIN
+    // CreateProcess looks for a relative name in several folders, the program's own first;
+    // Windows itself resolves ".." by name, so the absolute form is the same file.
+    process.setProgram(QDir::toNativeSeparators(file.absoluteFilePath()));
+    process.setCreateProcessArgumentsModifier([state](QProcess::CreateProcessArguments* args) {
+        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+        args->startupInfo->wShowWindow = state == WindowState::MinimizedWithFocus ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+    });
+#else
+    // The checked path goes to exec as it is: tidying "link/.." by name could name
+    // another file than the one the system finds. Without a slash QProcess would search PATH.
+    process.setProgram(program.contains(u'/') ? program : QStringLiteral("./") + program);
+    Q_UNUSED(state) // no standard way to ask a new X11 or Wayland program for a window state
+#endif
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
+        throw Failure(QStringLiteral("cannot start %1: %2").arg(program, process.errorString()));
+    return pid;
+}
+
+} // namespace miv

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform.h"
+
+#include <QString>
+
+namespace miv {
+
+// Starts the program at exactly this path with one argument, without waiting
+// for it, and returns its process id; throws Failure when it cannot.
+qint64 startProgram(const QString& program, const QString& argument, WindowState state);
+
+} // namespace miv

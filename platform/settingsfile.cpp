@@ -1,0 +1,242 @@
+#include "settingsfile.h"
+
+#include "failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStringEncoder>
+#include <QTemporaryFile>
+#include <filesystem>
+#include <optional>
+
+namespace miv {
+
+namespace {
+
+    // Where the native store is an INI file too.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    constexpr bool nativeStoreIsFile = true;
+#else
+    constexpr bool nativeStoreIsFile = false;
+#endif
+
+    QString settingText(const QVariant& value)
+    {
+        // The INI reader splits an unquoted "25,5" that someone typed into the file.
+        if (value.typeId() == QMetaType::QStringList)
+            return value.toStringList().join(u',');
+        return value.toString();
+    }
+
+    // What of a value must come back from the file; empty when any value will
+    // do. Texts come back as the file holds them: in UTF-8, where what is no
+    // character becomes U+FFFD. Lists and values of Qt's other types, which
+    // someone else may have left in the file, may come back as other types.
+    QString fingerprint(const QVariant& value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::QString:
+        case QMetaType::QByteArray: {
+            QStringEncoder toUtf8(QStringEncoder::Utf8);
+            return QString::number(value.typeId()) + u':' + QString::fromUtf8(toUtf8(settingText(value)));
+        }
+        default:
+            return QString();
+        }
+    }
+
+    // The texts that must come back, by key. Keys are looked up, not listed:
+    // QSettings lists keys that it cannot find again, which it writes under other names.
+    using Texts = QMap<QString, QString>;
+
+    Texts texts(QSettings& settings)
+    {
+        Texts all;
+        for (const QString& key : settings.allKeys()) {
+            // A key with an empty part ("=r" after a lone "[") is written back
+            // under another name, and would pass for a file cut short for good.
+            if (key.split(u'/').contains(QString()))
+                continue;
+            const QString value = fingerprint(settings.value(key));
+            if (!value.isEmpty())
+                all.insert(key, value);
+        }
+        return all;
+    }
+
+    bool holds(QSettings& written, const Texts& meant)
+    {
+        for (auto it = meant.cbegin(); it != meant.cend(); ++it) {
+            if (fingerprint(written.value(it.key())) != it.value())
+                return false;
+        }
+        return true;
+    }
+
+    std::optional<QByteArray> fileBytes(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+
+    // Replaces `to` in one step, so that it is always either the old file or the new one.
+    bool replaceFile(const QString& from, const QString& to)
+    {
+#ifdef Q_OS_WIN
+        const std::filesystem::path source(from.toStdWString()), target(to.toStdWString());
+#else
+        const std::filesystem::path source(QFile::encodeName(from).toStdString()),
+            target(QFile::encodeName(to).toStdString());
+#endif
+        std::error_code error;
+        std::filesystem::rename(source, target, error);
+        return !error;
+    }
+
+    // A new empty file beside `target`, under a name that no QSettings has read yet.
+    std::optional<QString> newFileBeside(const QString& target)
+    {
+        QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            return std::nullopt;
+        return file.fileName();
+    }
+
+    // QSettings does not say why it could not write; the usual reasons can be seen from outside.
+    QString writeProblem(const QString& path)
+    {
+        const QFileInfo file(path);
+        if (file.isDir())
+            return QStringLiteral("\"%1\" is a folder").arg(path);
+        QString folder = file.absolutePath();
+        while (!QFileInfo::exists(folder) && QFileInfo(folder).absolutePath() != folder)
+            folder = QFileInfo(folder).absolutePath();
+        if (!QFileInfo(folder).isDir())
+            return QStringLiteral("\"%1\" is not a folder").arg(folder);
+        if (file.exists() && !file.isWritable())
+            return QStringLiteral("the file is read-only");
+        return QStringLiteral("nothing can be written in \"%1\"").arg(folder);
+    }
+
+    Failure cannotWrite(const QString& path)
+    {
+        return Failure(QStringLiteral("the settings file cannot be written: ") + writeProblem(path));
+    }
+
+} // namespace
+
+SettingsFile::SettingsFile(const QString& iniFile)
+    : m_store(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
+    , m_isFile(true)
+{
+    open();
+}
+
+SettingsFile::SettingsFile(const NativeStore& store)
+    : m_store(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, store.application,
+                                          store.application))
+    , m_isFile(nativeStoreIsFile)
+{
+    open();
+}
+
+SettingsFile::~SettingsFile() = default;
+
+void SettingsFile::open()
+{
+    m_location = m_store->fileName();
+    // Reading every section now makes QSettings tell at once what it cannot read.
+    m_store->allKeys();
+    m_unreadable = m_store->status() == QSettings::AccessError;
+}
+
+QString SettingsFile::read(const QString& key) const { return settingText(m_store->value(key)); }
+
+void SettingsFile::write(const Values& values)
+{
+    // Writing would replace a file that may hold the user's settings with the nothing that could be read of it.
+    if (m_unreadable)
+        throw Failure(QStringLiteral("the settings file cannot be read, so it is left as it is"));
+    if (m_isFile) {
+        writeToFile(values);
+        return;
+    }
+    for (const auto& [key, value] : values)
+        m_store->setValue(key, value);
+    m_store->sync();
+    if (m_store->status() != QSettings::NoError)
+        throw Failure(QStringLiteral("the settings cannot be written to ") + m_location);
+}
+
+// QSettings writes through a temporary file, but it commits one that a short
+// write (a full disk, a size limit) cut off and reports success; and after a
+// format error from reading it reports no failed write at all. So the new file
+// is made beside the old one, read back under another name (QSettings answers
+// from its cache for a file it has written) and only if it holds what was meant
+// does it take the old one's place.
+void SettingsFile::writeToFile(const Values& values)
+{
+    // A link to the file, as some keep their settings under version control, stays a link.
+    const QFileInfo location(m_location);
+    const QString target = !location.isSymLink() ? m_location
+        : location.exists()                      ? location.canonicalFilePath()
+                                                 : location.symLinkTarget();
+    const std::optional<QByteArray> before = fileBytes(target);
+    if (!before && QFileInfo::exists(target))
+        throw Failure(QStringLiteral("the settings file cannot be read, so it is left as it is"));
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        throw cannotWrite(target);
+
+    QStringList made;
+    const auto removeMade = qScopeGuard([&made] {
+        for (const QString& file : std::as_const(made))
+            QFile::remove(file);
+    });
+    const std::optional<QString> draft = newFileBeside(target);
+    if (!draft)
+        throw cannotWrite(target);
+    made << *draft;
+    if (before) {
+        QFile copy(*draft);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(*before) != before->size() || !copy.flush())
+            throw Failure(QStringLiteral("the settings file cannot be written in full (is the disk full?); the "
+                                         "previous one is kept"));
+    }
+    Texts meant;
+    {
+        QSettings settings(*draft, QSettings::IniFormat);
+        for (const auto& [key, value] : values)
+            settings.setValue(key, value);
+        meant = texts(settings);
+        settings.sync();
+        if (settings.status() == QSettings::AccessError)
+            throw cannotWrite(target);
+    }
+    const std::optional<QString> checked = newFileBeside(target);
+    if (!checked)
+        throw cannotWrite(target);
+    made << *checked;
+    if (!replaceFile(*draft, *checked))
+        throw cannotWrite(target);
+    auto written = std::make_unique<QSettings>(*checked, QSettings::IniFormat);
+    // Every line that QSettings writes ends with a line end; a cut one seldom does.
+    const QByteArray bytes = fileBytes(*checked).value_or(QByteArray());
+    if ((!bytes.isEmpty() && !bytes.endsWith('\n')) || !holds(*written, meant))
+        throw Failure(QStringLiteral("the settings file cannot be written in full (is the disk full?); the previous "
+                                     "one is kept"));
+    if (before)
+        QFile::setPermissions(*checked, QFileInfo(target).permissions());
+    if (!replaceFile(*checked, target))
+        throw cannotWrite(target);
+    // It holds what the file now holds, read from the disk.
+    m_store = std::move(written);
+}
+
+} // namespace miv
