@@ -34,10 +34,13 @@ QString QtPlatform::ReadSetting(const QString& application, const QString& secti
     return store(application).read(section + u'/' + key);
 }
 
-void QtPlatform::WriteSetting(const QString& application, const QString& section, const QString& key,
-                              const QString& value)
+// One replacement of the file for all of them.
+void QtPlatform::WriteSetting(const QString& application, const QString& section, const SettingValues& values)
 {
-    store(application).write({{section + u'/' + key, value}});
+    SettingsFile::Values keyed;
+    for (const auto& [key, value] : values)
+        keyed.append({section + u'/' + key, value});
+    store(application).write(keyed);
 }
 
 void QtPlatform::ShowMessageBox(const QString& text, MessageStyle style, const std::optional<QString>& title)

@@ -21,8 +21,7 @@ public:
     Q_DISABLE_COPY_MOVE(QtPlatform)
 
     QString ReadSetting(const QString& application, const QString& section, const QString& key) override;
-    void WriteSetting(const QString& application, const QString& section, const QString& key,
-                      const QString& value) override;
+    void WriteSetting(const QString& application, const QString& section, const SettingValues& values) override;
     void ShowMessageBox(const QString& text, MessageStyle style, const std::optional<QString>& title) override;
     qint64 StartProcess(const QString& program, const QString& argument, WindowState state) override;
     void SoundBeep() override;

@@ -31,10 +31,9 @@ public:
     {
         return m_store->ReadSetting(application, section, key);
     }
-    void WriteSetting(const QString& application, const QString& section, const QString& key,
-                      const QString& value) override
+    void WriteSetting(const QString& application, const QString& section, const SettingValues& values) override
     {
-        m_store->WriteSetting(application, section, key, value);
+        m_store->WriteSetting(application, section, values);
     }
     void ShowMessageBox(const QString& text, miv::MessageStyle style, const std::optional<QString>& title) override
     {

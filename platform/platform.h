@@ -2,9 +2,11 @@
 
 #include "numbertext.h"
 
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace miv {
 
@@ -25,11 +27,13 @@ class Platform
 public:
     virtual ~Platform() = default;
 
+    // Keys of one section, each with the text to store under it.
+    using SettingValues = QList<std::pair<QString, QString>>;
+
     // An empty text when the key is missing.
     virtual QString ReadSetting(const QString& application, const QString& section, const QString& key) = 0;
-    virtual void WriteSetting(const QString& application, const QString& section, const QString& key,
-                              const QString& value)
-        = 0;
+    // Stores every value, or, when it fails, none: the store never holds part of one write.
+    virtual void WriteSetting(const QString& application, const QString& section, const SettingValues& values) = 0;
 
     // Lines of text are separated by a lone carriage return. No title means the application's own.
     virtual void ShowMessageBox(const QString& text, MessageStyle style, const std::optional<QString>& title) = 0;

@@ -6,12 +6,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryFile>
 #include <filesystem>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace miv {
 
@@ -109,6 +116,62 @@ namespace {
         return file.fileName();
     }
 
+    // Saves into one folder take turns, so that a save that finds a draft knows
+    // it was left by one that was killed. The kernel lets go of the lock when
+    // its process ends, however it ends, and it leaves no file behind.
+    class FolderLock final
+    {
+    public:
+        explicit FolderLock(const QString& folder)
+        {
+#ifdef Q_OS_UNIX
+            m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (m_fd >= 0)
+                ::flock(m_fd, LOCK_EX);
+#else
+            Q_UNUSED(folder)
+#endif
+        }
+        ~FolderLock()
+        {
+#ifdef Q_OS_UNIX
+            if (m_fd >= 0)
+                ::close(m_fd);
+#endif
+        }
+        Q_DISABLE_COPY_MOVE(FolderLock)
+
+        // The new file's name in the folder is on the disk too once the folder is.
+        // At worst the rename is not yet durable; the file is whole either way.
+        void flush() const
+        {
+#ifdef Q_OS_UNIX
+            if (m_fd >= 0)
+                ::fsync(m_fd);
+#endif
+        }
+
+    private:
+        int m_fd = -1;
+    };
+
+    // What killed saves left beside `target`: drafts, named by QTemporaryFile
+    // with six letters or digits after the file's own name, the file QSaveFile
+    // writes a draft through, named likewise after the draft's, and the locks
+    // that QSettings and QLockFile keep meanwhile. Only these names are touched.
+    void removeAbandonedDrafts(const QString& target)
+    {
+        const QFileInfo file(target);
+        const QRegularExpression draftName(
+            QLatin1StringView("^") + QRegularExpression::escape(file.fileName())
+            + QLatin1StringView("\\.[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?(\\.lock(\\.rmlock)*)?$"));
+        const QDir folder = file.absoluteDir();
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (draftName.match(name).hasMatch())
+                QFile::remove(folder.filePath(name));
+        }
+    }
+
     // QSettings does not say why it could not write; the usual reasons can be seen from outside.
     QString writeProblem(const QString& path)
     {
@@ -144,6 +207,9 @@ SettingsFile::SettingsFile(const NativeStore& store)
                                           store.application))
     , m_isFile(nativeStoreIsFile)
 {
+    // The user's own store alone: a key it lacks is missing, not taken from the
+    // organisation's file or a system-wide one that someone else put there.
+    m_store->setFallbacksEnabled(false);
     open();
 }
 
@@ -193,6 +259,7 @@ void SettingsFile::writeToFile(const Values& values)
         throw Failure(QStringLiteral("the settings file cannot be read, so it is left as it is"));
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         throw cannotWrite(target);
+    const FolderLock folderLock(QFileInfo(target).absolutePath());
 
     QStringList made;
     const auto removeMade = qScopeGuard([&made] {
@@ -235,8 +302,10 @@ void SettingsFile::writeToFile(const Values& values)
         QFile::setPermissions(*checked, QFileInfo(target).permissions());
     if (!replaceFile(*checked, target))
         throw cannotWrite(target);
+    folderLock.flush();
     // It holds what the file now holds, read from the disk.
     m_store = std::move(written);
+    removeAbandonedDrafts(target);
 }
 
 } // namespace miv

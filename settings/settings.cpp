@@ -64,13 +64,17 @@ void Module1::LoadBrowserSettings()
     }
 }
 
-// No trap of its own: a failing write ends the save there and reaches the caller.
+// No trap of its own: a failing write reaches the caller, and nothing of this save is stored.
 void Module1::SaveSettings()
 {
     const QList<SettingWrite> writes
         = settingsWrites(checkValue(m_form.Check1), m_form.txtK->text(), browserPanel(m_form), m_platform.locale());
+    // All of them in one write, so that the store never pairs a new "Browser"
+    // with an old "BPath": a failure leaves the whole set of the run before.
+    Platform::SettingValues values;
     for (const SettingWrite& write : writes)
-        m_platform.WriteSetting(settingsApplication, settingsSection, write.key, write.value);
+        values.append({write.key, write.value});
+    m_platform.WriteSetting(settingsApplication, settingsSection, values);
 }
 
 } // namespace miv

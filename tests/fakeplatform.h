@@ -37,13 +37,18 @@ public:
         return store.value(application + u'/' + section + u'/' + key);
     }
 
-    void WriteSetting(const QString& application, const QString& section, const QString& key,
-                      const QString& value) override
+    // All or nothing, as the real store: a write that holds failingKey stores none of its values.
+    void WriteSetting(const QString& application, const QString& section, const SettingValues& values) override
     {
-        if (key == failingKey)
-            throw Failure(QStringLiteral("cannot write ") + key);
-        store.insert(application + u'/' + section + u'/' + key, value);
-        writes.append(key);
+        for (const auto& [key, value] : values) {
+            if (key == failingKey)
+                throw Failure(QStringLiteral("cannot write ") + key);
+        }
+        for (const auto& [key, value] : values) {
+            store.insert(application + u'/' + section + u'/' + key, value);
+            writes.append(key);
+        }
+        ++writeCalls;
     }
 
     void ShowMessageBox(const QString& text, MessageStyle style, const std::optional<QString>& title) override
@@ -79,6 +84,7 @@ public:
     QMap<QString, QString> store;
     QString failingKey; // WriteSetting fails for this key
     QStringList writes; // keys written, in order
+    int writeCalls = 0; // writes that stored their values
     QList<MessageBox> messageBoxes;
     std::function<void()> onMessageBox; // runs while the "modal" box is open
     QList<Start> starts;

@@ -63,8 +63,8 @@ private slots:
     void savesBeepAndRate();
     void savesBrowser_data();
     void savesBrowser();
-    void failingWriteStopsTheSave_data();
-    void failingWriteStopsTheSave();
+    void failingWriteKeepsTheOldSet_data();
+    void failingWriteKeepsTheOldSet();
     void closeKeepsTheSaveFailure();
     void closingRightAfterStart_data();
     void closingRightAfterStart();
@@ -373,37 +373,32 @@ void tst_Settings::savesBrowser()
     form.module().SaveSettings();
 
     QCOMPARE(fake.writes, QStringList({u"Beep"_s, u"Kurs"_s, u"Browser"_s, u"BPath"_s}));
+    QCOMPARE(fake.writeCalls, 1); // one write, so all or nothing
     QCOMPARE(fake.setting(u"Browser"_s), browser);
     QCOMPARE(fake.setting(u"BPath"_s), bpath);
 }
 
-void tst_Settings::failingWriteStopsTheSave_data()
+void tst_Settings::failingWriteKeepsTheOldSet_data()
 {
     QTest::addColumn<QString>("failingKey");
-    QTest::addColumn<Store>("after");
+
+    QTest::newRow("Beep fails") << "Beep";
+    QTest::newRow("Kurs fails") << "Kurs";
+    QTest::newRow("Browser fails") << "Browser";
+    QTest::newRow("BPath fails") << "BPath";
+}
+
+// Regression: the keys before the failing one kept their new values, so a
+// new "Browser" could stand beside an old "BPath" and start the wrong program.
+void tst_Settings::failingWriteKeepsTheOldSet()
+{
+    QFETCH(QString, failingKey);
 
     // Loaded: Beep 0, Kurs 30, choice 2 at "old"; the user then checked Check1,
     // typed 31 and chose MSIE elsewhere at "new".
-    QTest::newRow("Beep fails")
-        << "Beep" << Store{{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"old"_s}};
-    QTest::newRow("Kurs fails")
-        << "Kurs" << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"old"_s}};
-    QTest::newRow("Browser fails") << "Browser"
-                                   << Store{{u"Beep"_s, u"1"_s},
-                                            {u"Kurs"_s, u"31"_s},
-                                            {u"Browser"_s, u"2"_s},
-                                            {u"BPath"_s, u"old"_s}};
-    QTest::newRow("BPath fails")
-        << "BPath" << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"31"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, u"old"_s}};
-}
-
-void tst_Settings::failingWriteStopsTheSave()
-{
-    QFETCH(QString, failingKey);
-    QFETCH(Store, after);
-
+    const Store before{{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"old"_s}};
     test::FakePlatform fake;
-    seed(fake, {{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"old"_s}});
+    seed(fake, before);
     Form1 form(fake);
     setCheckValue(form.Check1, 1);
     form.txtK->setText(u"31"_s);
@@ -414,8 +409,8 @@ void tst_Settings::failingWriteStopsTheSave()
 
     QVERIFY_THROWS_EXCEPTION(Failure, form.module().SaveSettings());
 
-    QCOMPARE(stored(fake), after);
-    QCOMPARE(fake.writes.size(), QStringList({u"Beep"_s, u"Kurs"_s, u"Browser"_s, u"BPath"_s}).indexOf(failingKey));
+    QCOMPARE(stored(fake), before);
+    QVERIFY(fake.writes.isEmpty());
 }
 
 void tst_Settings::closeKeepsTheSaveFailure()
@@ -435,7 +430,7 @@ void tst_Settings::closeKeepsTheSaveFailure()
     QVERIFY(fake.messageBoxes.isEmpty());
     // The window unloads once, however often a close is asked for.
     form.close();
-    QCOMPARE(fake.writes, QStringList{u"Beep"_s});
+    QVERIFY(fake.writes.isEmpty());
 }
 
 void tst_Settings::closingRightAfterStart_data()

@@ -57,6 +57,9 @@ private slots:
     void cutFileKeepsThePreviousOne_data();
     void cutFileKeepsThePreviousOne();
     void nativeStoreIsTheXdgFile();
+    void nativeStoreHasNoFallbacks();
+    void saveRemovesAbandonedDrafts_data();
+    void saveRemovesAbandonedDrafts();
 
 private:
     QByteArray stored(const QString& path) const;
@@ -603,6 +606,71 @@ void tst_SettingsFile::nativeStoreIsTheXdgFile()
 #else
     QSKIP("the native store is no INI file here");
 #endif
+}
+
+// Regression: a key missing from the user's file was read from the
+// organisation's file beside its folder, or from a system-wide one.
+void tst_SettingsFile::nativeStoreHasNoFallbacks()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        QSKIP("the tests give each run a config folder of its own");
+    const QString application = u"MivFallbackTest"_s;
+    const QString own = config + u'/' + application + u'/' + application + u".conf"_s;
+    const QString organisations = config + u'/' + application + u".conf"_s;
+    QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
+    store(own, "[Startup]\nBeep=0\n");
+    store(organisations, "[Startup]\nKurs=99\nBeep=2\n");
+
+    const SettingsFile settings(NativeStore{application});
+    QCOMPARE(settings.read(u"Startup/Beep"_s), u"0"_s);
+    QCOMPARE(settings.read(u"Startup/Kurs"_s), QString());
+    QVERIFY(QFile::remove(own));
+    QVERIFY(QFile::remove(organisations));
+#else
+    QSKIP("the native store is no INI file here");
+#endif
+}
+
+void tst_SettingsFile::saveRemovesAbandonedDrafts_data()
+{
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("kept");
+
+    QTest::newRow("a draft and its lock")
+        << QStringList{u"Miv.conf.AbC123"_s, u"Miv.conf.AbC123.lock"_s} << QStringList{};
+    QTest::newRow("a lock alone, and one left while it was removed")
+        << QStringList{u"Miv.conf.x1y2z3.lock"_s, u"Miv.conf.QwErTy.lock.rmlock"_s} << QStringList{};
+    QTest::newRow("the file a draft was written through")
+        << QStringList{u"Miv.conf.EINOaO.OiUOOs"_s, u"Miv.conf.EINOaO"_s} << QStringList{};
+    QTest::newRow("names that are not Miv's drafts stay")
+        << QStringList{u"Miv.conf.AbC123"_s}
+        << QStringList{u"Miv.conf.bak"_s, u"Miv.conf.AbC1234"_s, u"Other.conf.AbC123"_s, u"Miv.conf.Ab-123"_s,
+                       u"Miv.conf~"_s};
+}
+
+// Regression: every killed save left a draft and its lock, and nothing ever removed them.
+void tst_SettingsFile::saveRemovesAbandonedDrafts()
+{
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, kept);
+
+    store(m_path, "[Startup]\nKurs=30\n");
+    const QString folder = QFileInfo(m_path).absolutePath();
+    for (const QString& name : left + kept)
+        store(folder + u'/' + name, "[Startup]\nKurs=1\n");
+
+    SettingsFile settings(m_path);
+    settings.write({{u"Startup/Kurs"_s, u"31"_s}});
+
+    QStringList expected = kept;
+    expected << u"Miv.conf"_s;
+    expected.sort();
+    QStringList entries = folderEntries(folder);
+    entries.sort();
+    QCOMPARE(entries, expected);
+    QCOMPARE(reread({{u"Startup/Kurs"_s, QString()}}), (Reads{{u"Startup/Kurs"_s, u"31"_s}}));
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsFile)

@@ -361,7 +361,7 @@ void tst_SettingsStore::unwritableStore()
     QVERIFY(form.unloadFailure());
     QVERIFY2(form.unloadFailure()->contains(QStringLiteral("\"%1\" is not a folder").arg(notAFolder)),
              qPrintable(*form.unloadFailure()));
-    QVERIFY_THROWS_EXCEPTION(Failure, platform.WriteSetting(u"Miv"_s, u"Startup"_s, u"Kurs"_s, u"30"_s));
+    QVERIFY_THROWS_EXCEPTION(Failure, platform.WriteSetting(u"Miv"_s, u"Startup"_s, {{u"Kurs"_s, u"30"_s}}));
     QCOMPARE(bytesOf(notAFolder), QByteArray("keep"));
     QCOMPARE(platform.settingsLocation(u"Miv"_s), m_path);
 }
@@ -392,10 +392,10 @@ void tst_SettingsStore::shortWriteKeepsThePreviousFile()
     QVERIFY(closed);
     QVERIFY(form.unloadFailure());
     QVERIFY2(form.unloadFailure()->contains(u"in full"_s), qPrintable(*form.unloadFailure()));
-    // The keys before BPath hold their new values, BPath its old one.
+    // Nothing of the new set is stored: every key holds its old value.
     const auto next = nextRun();
-    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"Beep"_s), u"1"_s);
-    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"Kurs"_s), u"31"_s);
+    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"Beep"_s), u"0"_s);
+    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"Kurs"_s), u"30"_s);
     QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"Browser"_s), u"2"_s);
     QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"BPath"_s), u"/old/path"_s);
     QCOMPARE(QDir(m_folder->filePath(u"Miv"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

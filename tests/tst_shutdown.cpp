@@ -12,10 +12,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <memory>
@@ -65,6 +67,7 @@ private slots:
     void signalWithUnwritableStore();
     void userCloseWithUnwritableStore();
     void signalEndsTheRunWhileABoxIsOpen();
+    void killDuringSaveLeavesOneWholeSet();
 
 private:
     // Miv as the user starts it, with its settings and runtime folders in m_home.
@@ -316,4 +319,66 @@ void tst_Shutdown::signalEndsTheRunWhileABoxIsOpen()
 }
 
 QTEST_MAIN(tst_Shutdown)
+// Regression: each key replaced the file on its own, so a kill during the save
+// left a mixed set (a new "Beep" with the old "Kurs", a new "Browser" with the
+// old "BPath"), and every kill left a draft and its lock beside the store.
+void tst_Shutdown::killDuringSaveLeavesOneWholeSet()
+{
+#ifdef Q_OS_LINUX
+    // Every stored value comes back in another form, so the set read after a
+    // kill is either this run's old one or its new one, key by key.
+    const auto oldSet = [](int run) {
+        return QStringList{u"01"_s, u"0%1,5"_s.arg(run), u"00"_s, u"/old/browser-%1"_s.arg(run)};
+    };
+    const auto newSet = [](int run) {
+        return QStringList{u"1"_s, u"%1,5"_s.arg(run), u"0"_s, u"C:\\Program Files\\Internet Explorer\\iexplore.exe"_s};
+    };
+    const QStringList keys{u"Beep"_s, u"Kurs"_s, u"Browser"_s, u"BPath"_s};
+    const auto stored = [&] {
+        QSettings file(m_settingsFile, QSettings::IniFormat);
+        QStringList values;
+        for (const QString& key : keys)
+            values << file.value(u"Startup/"_s + key).toStringList().join(u',');
+        return values;
+    };
+    QVERIFY(QDir().mkpath(QFileInfo(m_settingsFile).absolutePath()));
+
+    QRandomGenerator random(20261220);
+    int whole[2] = {0, 0}; // old sets, new sets
+    for (int run = 1; run <= 40; ++run) {
+        {
+            QSettings file(m_settingsFile, QSettings::IniFormat);
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                file.setValue(u"Startup/"_s + keys[i], oldSet(run)[i]);
+        }
+        QCOMPARE(stored(), oldSet(run));
+        QProcess miv;
+        startMiv(miv);
+        QTRY_VERIFY2_WITH_TIMEOUT(catches(miv.processId(), SIGTERM), "Miv does not handle SIGTERM", 20000);
+        // SIGTERM starts the save; SIGKILL ends the process anywhere before, in or after it.
+        QCOMPARE(::kill(pid_t(miv.processId()), SIGTERM), 0);
+        QThread::usleep(random.bounded(12000));
+        ::kill(pid_t(miv.processId()), SIGKILL);
+        QVERIFY(miv.waitForFinished(20000));
+
+        const QStringList after = stored();
+        QVERIFY2(after == oldSet(run) || after == newSet(run),
+                 qPrintable(u"run %1 left a mixed set: %2"_s.arg(run).arg(after.join(u" | "))));
+        ++whole[after == newSet(run)];
+    }
+    qInfo("%d kills left the old set, %d the new one", whole[0], whole[1]);
+
+    // A save that runs to its end clears what the killed ones left behind.
+    QProcess miv;
+    startMiv(miv);
+    stop(miv, SIGTERM);
+    QCOMPARE(miv.exitCode(), 0);
+    const QStringList left = QDir(QFileInfo(m_settingsFile).absolutePath())
+                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(left == QStringList{u"Miv.conf"_s}, qPrintable(left.join(u", ")));
+#else
+    QSKIP("kills the program with Unix signals");
+#endif
+}
+
 #include "tst_shutdown.moc"
