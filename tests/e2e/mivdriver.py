@@ -14,6 +14,7 @@ import ctypes
 import os
 import re
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -245,10 +246,21 @@ class Display:
 
         home = os.path.join(self.workdir, "openbox-home")
         os.makedirs(home)
-        self.spawn(["openbox", "--sm-disable"], env={"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config")},
-                   log="openbox.log")
-        wait_until(lambda: "window id" in self.tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
-                   "openbox to manage the screen", on_timeout=lambda: ": " + self.log("openbox.log"))
+        # Openbox claims the screen (_NET_SUPPORTING_WM_CHECK) before it has read its
+        # configuration and begun to listen for events. A window mapped in that time
+        # can be left unmanaged, never shown, until some other event wakes openbox; so
+        # the program starts only once openbox runs its --startup command, which it
+        # does after it listens and has taken in the windows already there.
+        started = os.path.join(self.workdir, "openbox-started")
+        openbox = self.spawn(["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(started)],
+                             env={"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config")}, log="openbox.log")
+
+        def ready():
+            if openbox.poll() is not None:
+                raise AssertionError(f"openbox ended at start ({openbox.returncode}): {self.log('openbox.log')}")
+            return os.path.exists(started)
+
+        wait_until(ready, "openbox to finish starting", on_timeout=lambda: ": " + self.log("openbox.log"))
         return self
 
     def spawn(self, argv, env=None, log=None, with_display=True, pass_fds=()):
@@ -372,7 +384,14 @@ class Miv:
 
     def _diagnose(self):
         shot = save_failure_screenshot(self.display)
-        return f"; miv said: {self.output()!r}; screen: {shot}"
+        # Mapped or not: a window that exists but was never shown points at the window manager.
+        ids = self.display.tool(["xdotool", "search", "--pid", str(self.process.pid)], check=False).split()
+        states = [f"{int(wid):#x} {self._map_state(wid)}" for wid in ids]
+        return f"; miv said: {self.output()!r}; its windows: {states}; screen: {shot}"
+
+    def _map_state(self, wid):
+        match = re.search(r"Map State:\s+(\w+)", self.display.tool(["xwininfo", "-id", wid], check=False))
+        return match.group(1) if match else "gone"
 
     # Windows
 

@@ -21,6 +21,10 @@ class ClosingTest(d.MivTestCase):
                 self.assertFalse(os.path.exists(miv.settings_path), "a first run finds no settings")
                 # A change made in this run shows that the file was written at this close.
                 miv.set_field("txtK", rate)
+                # Read back through the program: a signal is not queued behind the keys
+                # as the clicks and the window manager's messages are, and could be
+                # handled before the last of them.
+                self.assertEqual(miv.read_field("txtK"), rate)
                 close(miv)
                 self.assertEqual(miv.wait_ended(), 0, miv.output())
                 self.assertEqual(miv.settings(), {"Startup": {
