@@ -41,6 +41,8 @@ class ConversionTest(d.MivTestCase):
             ("empty ruble field", "25", "100", "", TO_DOLLARS),
             ("zero rate to dollars", "0", "100", "100", TO_DOLLARS),
             ("product beyond the double range", "1E308", "1E308", "100", TO_RUBLES),
+            # Regression: under a point locale the hint's "2,500" read as two and a half thousand.
+            ("grouped amount", "25", "2,500" if SEP == "." else "2 500", "100", TO_RUBLES),
         ]
         for name, rate, dollars, rubles, label in rows:
             with self.subTest(name):
@@ -51,6 +53,17 @@ class ConversionTest(d.MivTestCase):
                 miv.key("Return")
                 miv.wait_for_box_gone(box)
                 self.assertEqual([miv.read_field(field) for field in ("txtK", "txtS", "txtR")], ["000"] * 3)
+
+    def test_pasted_result_past_the_limit_is_refused(self):
+        # Regression: the ten-digit result pasted into the dollars was cut to nine digits.
+        miv = self.start_miv()
+        miv.set_field("txtK", "25")
+        miv.set_field("txtS", "999999999")
+        miv.click_control(TO_RUBLES)
+        self.assertEqual(miv.read_field("txtR"), "24999999975")  # and on the clipboard now
+        miv.click_control("txtS")
+        miv.key("ctrl+a", "ctrl+v")
+        self.assertEqual(miv.read_field("txtS"), "999999999")
 
     def test_restart_shows_stored_rate_in_normalised_form(self):
         rows = [
