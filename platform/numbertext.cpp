@@ -31,7 +31,11 @@ namespace {
         if (!mantissaOk || !exponentOk || exponent >= 0 || !std::isfinite(mantissa))
             return std::nullopt;
         // from_chars, unlike strtod, reads the same whatever the C library's locale.
-        const QByteArray plain = QByteArray::number(mantissa, 'g', 17) + 'e' + QByteArray::number(exponent);
+        // The mantissa is written with an exponent of its own, which joins the text's.
+        const QByteArray written = QByteArray::number(mantissa, 'e', 17);
+        const qsizetype e2 = written.indexOf('e');
+        const QByteArray plain
+            = written.left(e2) + 'e' + QByteArray::number(qint64(written.mid(e2 + 1).toInt()) + exponent);
         double value = 0.0;
         const auto [end, error] = std::from_chars(plain.cbegin(), plain.cend(), value);
         if (error == std::errc::result_out_of_range)

@@ -55,6 +55,10 @@ void tst_NumberText::readsDouble_data()
     QTest::newRow("underflow reads as zero") << point << "1e-400" << 0.0;
     QTest::newRow("underflow in a comma locale") << comma << "2,5e-400" << 0.0;
     QTest::newRow("subnormal is kept") << point << "5e-320" << 5e-320;
+    // Regression: a mantissa written with an exponent of its own was refused.
+    QTest::newRow("underflow with a long mantissa") << point << "100000000000000000e-400" << 0.0;
+    QTest::newRow("underflow with a small mantissa") << comma << "0,00001e-400" << 0.0;
+    QTest::newRow("subnormal with a long mantissa") << point << "50000000000000000000e-339" << 5e-320;
     QTest::newRow("negative zero reads as zero") << point << "-0" << 0.0;
     QTest::newRow("the locale's own digits") << arabic << QString::fromUtf8("٢٫٥") << 2.5;
     QTest::newRow("ASCII digits in a locale with its own") << persian << "15" << 15.0;
