@@ -8,6 +8,7 @@
 #include "failure.h"
 #include "form1.h"
 #include "platform.h"
+#include "referencenumbers.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -38,14 +39,11 @@ inline QString panelViolation(const Form1& form)
     return wrong.join(QStringLiteral("; "));
 }
 
-// The rate that a stored "Kurs" of `stored` comes back as: its general form, or "25".
+// The rate that a stored "Kurs" of `stored` comes back as: its general form, or
+// "25". Worked out apart from the program's number functions, which it checks.
 inline QString restoredRate(const QString& stored, const Platform& platform)
 {
-    try {
-        return platform.NumberToText(platform.TextToNumber<float>(stored));
-    } catch (const Failure&) {
-        return QStringLiteral("25");
-    }
+    return referenceRestoredRate(stored, platform.locale().decimalPoint().front());
 }
 
 // Right after loading, txtK holds "25" or a number's general form, which reads back to itself.

@@ -11,6 +11,7 @@
 #include "fakeplatform.h"
 #include "form1.h"
 #include "forminvariants.h"
+#include "referencenumbers.h"
 #include "tabcontrol.h"
 
 #include <QApplication>
@@ -158,9 +159,10 @@ void tst_Soak::randomUserEvents_data()
     QTest::addColumn<QStringList>("stored"); // Kurs, Beep, Browser, BPath; empty: nothing stored
 
     QTest::newRow("first run, nothing stored") << 20240601u << 50000 << 30 << QStringList();
-    QTest::newRow("greyed beep and another browser stored")
+    // A rate of more digits than the single-precision form keeps, in an exponent form that every locale reads.
+    QTest::newRow("long rate, greyed beep and another browser stored")
         << 20240602u << 50000 << 30
-        << QStringList{QStringLiteral("31"), QStringLiteral("2"), QStringLiteral("2"),
+        << QStringList{QStringLiteral("3112345678e-8"), QStringLiteral("2"), QStringLiteral("2"),
                        QStringLiteral("/usr/bin/firefox")};
 }
 
@@ -183,6 +185,7 @@ void tst_Soak::randomUserEvents()
     m_random.seed(seed);
     m_realEventShare = realEvents;
     QVERIFY(startWindow());
+    QCOMPARE(m_form->txtK->text(), test::restoredRate(stored.value(0), *m_fake));
 
     for (int n = 1; n <= steps; ++n) {
         step();
@@ -356,7 +359,7 @@ QString tst_Soak::randomText()
         const double fraction = double(m_random()) / 4294967296.0;
         const int exponent = below(40) - 10;
         const double sign = below(4) == 0 ? -1 : 1;
-        return m_fake->NumberToText(sign * std::ldexp(fraction, exponent));
+        return test::referenceResultText(sign * std::ldexp(fraction, exponent), locale.decimalPoint().front());
     }
     case 3: {
         const QString whole = pick(u"0123456789", 1 + below(3));
@@ -585,19 +588,16 @@ void tst_Soak::checkConversion(bool toRubles)
 {
     const Fields now = fields();
     const qsizetype boxes = m_fake->messageBoxes.size() - m_boxesBefore;
+    // Predicted by the test's own reading and writing of numbers: with the
+    // program's, a fault in them would predict itself.
+    const QChar decimal = m_fake->locale().decimalPoint().front();
+    const std::optional<double> rate = test::referenceRead(m_before.rate, decimal);
+    const std::optional<double> amount = test::referenceRead(toRubles ? m_before.dollars : m_before.rubles, decimal);
     std::optional<QString> result;
-    try {
-        const double rate = m_fake->TextToNumber<double>(m_before.rate);
-        if (toRubles) {
-            const double product = m_fake->TextToNumber<double>(m_before.dollars) * rate;
-            if (std::isfinite(product))
-                result = m_fake->NumberToText(product);
-        } else {
-            const double quotient = m_fake->TextToNumber<double>(m_before.rubles) / rate;
-            if (rate != 0.0 && std::isfinite(quotient))
-                result = m_fake->NumberToText(quotient);
-        }
-    } catch (const Failure&) {
+    if (rate && amount && (toRubles || *rate != 0.0)) {
+        const double value = toRubles ? *amount * *rate : *amount / *rate;
+        if (std::isfinite(value))
+            result = test::referenceResultText(value, decimal);
     }
 
     // The program may write a result longer than the field's typing limit.
