@@ -184,5 +184,5 @@ void tst_ReferenceNumbers::restoresRate()
     QCOMPARE(referenceRestoredRate(stored, point), expected);
 }
 
-QTEST_MAIN(tst_ReferenceNumbers)
+QTEST_GUILESS_MAIN(tst_ReferenceNumbers)
 #include "tst_referencenumbers.moc"
