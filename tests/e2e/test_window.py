@@ -79,6 +79,39 @@ class WindowTest(d.MivTestCase):
                 miv.select_tab(tab)
                 self.assertEqual(miv.exit_label_shown(), tab == d.MAIN)
 
+    def test_right_to_left_language_keeps_the_layout(self):
+        # Regression: under Hebrew, Qt's translation mirrored the window: the
+        # tabs read from the right and the check boxes' marks stood at the right.
+        miv = d.Miv(self.display, self.new_home(), locale="he_IL.UTF-8")
+        self.addCleanup(miv.stop)
+        miv.start()
+        miv.tab_centres()
+        self.assertEqual(miv.tab_edges[0], 0)
+        # The rightmost caption is «Информация», and Check1's mark is at the left end of «Опции».
+        miv.select_tab(d.INFO)
+        miv.select_tab(d.OPTIONS)
+
+    def test_pointer_feedback_follows_a_held_button(self):
+        # Regression: the label pressed first took every move until the release.
+        miv = self.start_miv()
+
+        def blue_in(name):
+            left, top, width, height = d.px(d.TWIPS[name])
+            return miv.screenshot().count((left + 2, top + 2, left + width - 2, top + height - 2), d.is_link_blue)
+
+        def move_to(name):
+            x, y = miv.centre(name)
+            self.display.tool(["xdotool", "mousemove", "--window", str(miv.wid), str(x), str(y)])
+
+        move_to("Label4")
+        self.display.tool(["xdotool", "mousedown", "1"])
+        try:
+            move_to("Label5")
+            d.wait_until(lambda: blue_in("Label5") > 20, "«< В доллары» to turn blue under the held button")
+            self.assertEqual(blue_in("Label4"), 0)
+        finally:
+            self.display.tool(["xdotool", "mouseup", "1"])
+
 
 if __name__ == "__main__":
     d.main()
