@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -155,19 +155,42 @@ namespace {
         int m_fd = -1;
     };
 
-    // What killed saves left beside `target`: drafts, named by QTemporaryFile
-    // with six letters or digits after the file's own name, the file QSaveFile
-    // writes a draft through, named likewise after the draft's, and the locks
-    // that QSettings and QLockFile keep meanwhile. Only these names are touched.
+    // Six letters or digits, as QTemporaryFile puts for the XXXXXX of a draft's name.
+    bool isDraftMark(QStringView part)
+    {
+        return part.size() == 6
+            && std::all_of(part.begin(), part.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
+    }
+
+    // Whether `name` is one that a save gives its drafts beside `file`: the file's
+    // name and a draft mark, perhaps a second one (the file QSaveFile writes the
+    // draft through), perhaps then ".lock" (QSettings' lock while it writes one)
+    // and any number of ".rmlock" (QLockFile's, while it removes a stale lock).
+    bool isDraftOf(const QString& name, const QString& file)
+    {
+        if (!name.startsWith(file + u'.'))
+            return false;
+        const QList<QStringView> parts = QStringView(name).mid(file.size() + 1).split(u'.');
+        qsizetype i = 0;
+        if (!isDraftMark(parts[i++]))
+            return false;
+        if (i < parts.size() && isDraftMark(parts[i]))
+            ++i;
+        if (i < parts.size() && parts[i] == u"lock") {
+            ++i;
+            while (i < parts.size() && parts[i] == u"rmlock")
+                ++i;
+        }
+        return i == parts.size();
+    }
+
+    // What killed saves left beside `target`. Only the names of drafts are touched.
     void removeAbandonedDrafts(const QString& target)
     {
         const QFileInfo file(target);
-        const QRegularExpression draftName(
-            QLatin1StringView("^") + QRegularExpression::escape(file.fileName())
-            + QLatin1StringView("\\.[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?(\\.lock(\\.rmlock)*)?$"));
         const QDir folder = file.absoluteDir();
         for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (draftName.match(name).hasMatch())
+            if (isDraftOf(name, file.fileName()))
                 QFile::remove(folder.filePath(name));
         }
     }
