@@ -321,8 +321,14 @@ void SettingsFile::writeToFile(const Values& values)
     if ((!bytes.isEmpty() && !bytes.endsWith('\n')) || !holds(*written, meant))
         throw Failure(QStringLiteral("the settings file cannot be written in full (is the disk full?); the previous "
                                      "one is kept"));
-    if (before)
-        QFile::setPermissions(*checked, QFileInfo(target).permissions());
+    if (before) {
+        // The owner's, group's and others' bits alone: the user's bits say what
+        // this process may do, and root may write any file, read-only or not.
+        constexpr QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+            | QFile::ExeOther;
+        QFile::setPermissions(*checked, QFileInfo(target).permissions() & modeBits);
+    }
     if (!replaceFile(*checked, target))
         throw cannotWrite(target);
     folderLock.flush();

@@ -318,9 +318,8 @@ void tst_SettingsFile::replaceKeepsPermissions()
 #ifdef Q_OS_UNIX
     QFETCH(int, mode);
 
-    // QFileInfo gives root the user's write bit on any file, and the copy takes it over.
-    if ((mode & 0200) == 0 && ::geteuid() == 0)
-        QSKIP("root's copy of a read-only file is writable by its owner");
+    // Regression: QFileInfo gives root the user's write bit on any file, and the
+    // copy took it over, so root's save made a read-only file writable.
     store(m_path, "[Startup]\nKurs=30\n");
     // QFile's permission bits are chmod's octal digits, each in a hex digit of its own. The
     // user's bits, which QFileInfo asks the system about, are left out.
