@@ -81,8 +81,12 @@ miv_pid=$!
 
 # Miv catches SIGTERM from just before it shows its window; until then the
 # signal would kill it. Its catching shows in the process's SigCgt mask.
+# Until the exec, though, the pid is a fork of this script, whose EXIT trap
+# makes bash catch SIGTERM too: the mask is miv's own only once the dynamic
+# loader has mapped Qt, which happens after the exec has reset the handlers.
 catches_term() {
     local mask
+    grep -q libQt6Core "/proc/$miv_pid/maps" 2>/dev/null || return 1
     mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$miv_pid/status" 2>/dev/null) || return 1
     [ -n "$mask" ] && (( (0x$mask >> 14) & 1 ))
 }
