@@ -106,10 +106,14 @@ namespace {
         return !error;
     }
 
+    // What a draft's name adds to its file's: a mark nobody gives a file of their
+    // own, so that a draft that a killed save left can be told from a backup.
+    const QString draftMark = QStringLiteral(".miv-save-");
+
     // A new empty file beside `target`, under a name that no QSettings has read yet.
     std::optional<QString> newFileBeside(const QString& target)
     {
-        QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+        QTemporaryFile file(target + draftMark + QStringLiteral("XXXXXX"));
         file.setAutoRemove(false);
         if (!file.open())
             return std::nullopt;
@@ -155,26 +159,28 @@ namespace {
         int m_fd = -1;
     };
 
-    // Six letters or digits, as QTemporaryFile puts for the XXXXXX of a draft's name.
-    bool isDraftMark(QStringView part)
+    // Six letters or digits, as QTemporaryFile puts for XXXXXX.
+    bool isRandomPart(QStringView part)
     {
         return part.size() == 6
             && std::all_of(part.begin(), part.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
     }
 
-    // Whether `name` is one that a save gives its drafts beside `file`: the file's
-    // name and a draft mark, perhaps a second one (the file QSaveFile writes the
-    // draft through), perhaps then ".lock" (QSettings' lock while it writes one)
-    // and any number of ".rmlock" (QLockFile's, while it removes a stale lock).
+    // Whether `name` is one that a save gives its drafts beside `file`: the
+    // file's name, the draft mark and six random letters or digits; perhaps six
+    // more (the file QSaveFile writes the draft through); perhaps then ".lock"
+    // (QSettings' lock while it writes one) and any number of ".rmlock"
+    // (QLockFile's, while it removes a stale lock).
     bool isDraftOf(const QString& name, const QString& file)
     {
-        if (!name.startsWith(file + u'.'))
+        const QString prefix = file + draftMark;
+        if (!name.startsWith(prefix))
             return false;
-        const QList<QStringView> parts = QStringView(name).mid(file.size() + 1).split(u'.');
+        const QList<QStringView> parts = QStringView(name).mid(prefix.size()).split(u'.');
         qsizetype i = 0;
-        if (!isDraftMark(parts[i++]))
+        if (!isRandomPart(parts[i++]))
             return false;
-        if (i < parts.size() && isDraftMark(parts[i]))
+        if (i < parts.size() && isRandomPart(parts[i]))
             ++i;
         if (i < parts.size() && parts[i] == u"lock") {
             ++i;
@@ -277,12 +283,14 @@ void SettingsFile::writeToFile(const Values& values)
     const QString target = !location.isSymLink() ? m_location
         : location.exists()                      ? location.canonicalFilePath()
                                                  : location.symLinkTarget();
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        throw cannotWrite(target);
+    // Taken before the old file is read, so that a save beside ours cannot
+    // slip its file in between and then be undone by ours.
+    const FolderLock folderLock(QFileInfo(target).absolutePath());
     const std::optional<QByteArray> before = fileBytes(target);
     if (!before && QFileInfo::exists(target))
         throw Failure(QStringLiteral("the settings file cannot be read, so it is left as it is"));
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        throw cannotWrite(target);
-    const FolderLock folderLock(QFileInfo(target).absolutePath());
 
     QStringList made;
     const auto removeMade = qScopeGuard([&made] {

@@ -39,7 +39,7 @@ public:
     QString read(const QString& key) const;
 
     // Throws Failure. A file then holds what it held before: all the values
-    // land in it, or none does.
+    // land in it, or none does. The registry takes them one by one.
     void write(const Values& values);
 
 private:

@@ -638,15 +638,22 @@ void tst_SettingsFile::saveRemovesAbandonedDrafts_data()
     QTest::addColumn<QStringList>("kept");
 
     QTest::newRow("a draft and its lock")
-        << QStringList{u"Miv.conf.AbC123"_s, u"Miv.conf.AbC123.lock"_s} << QStringList{};
+        << QStringList{u"Miv.conf.miv-save-AbC123"_s, u"Miv.conf.miv-save-AbC123.lock"_s} << QStringList{};
     QTest::newRow("a lock alone, and one left while it was removed")
-        << QStringList{u"Miv.conf.x1y2z3.lock"_s, u"Miv.conf.QwErTy.lock.rmlock"_s} << QStringList{};
+        << QStringList{u"Miv.conf.miv-save-x1y2z3.lock"_s, u"Miv.conf.miv-save-QwErTy.lock.rmlock"_s} << QStringList{};
     QTest::newRow("the file a draft was written through")
-        << QStringList{u"Miv.conf.EINOaO.OiUOOs"_s, u"Miv.conf.EINOaO"_s} << QStringList{};
-    QTest::newRow("names that are not Miv's drafts stay")
-        << QStringList{u"Miv.conf.AbC123"_s}
-        << QStringList{u"Miv.conf.bak"_s, u"Miv.conf.AbC1234"_s, u"Other.conf.AbC123"_s, u"Miv.conf.Ab-123"_s,
-                       u"Miv.conf~"_s};
+        << QStringList{u"Miv.conf.miv-save-EINOaO.OiUOOs"_s, u"Miv.conf.miv-save-EINOaO"_s} << QStringList{};
+    // Regression: any six letters after the file's name counted as a draft, a backup too.
+    QTest::newRow("the user's own files stay") << QStringList{u"Miv.conf.miv-save-AbC123"_s}
+                                               << QStringList{u"Miv.conf.backup"_s,
+                                                              u"Miv.conf.before"_s,
+                                                              u"Miv.conf.bak"_s,
+                                                              u"Miv.conf.AbC123"_s,
+                                                              u"Miv.conf.backup.lock"_s,
+                                                              u"Miv.conf.miv-save-AbC1234"_s,
+                                                              u"Other.conf.miv-save-AbC123"_s,
+                                                              u"Miv.conf.miv-save-Ab-123"_s,
+                                                              u"Miv.conf~"_s};
 }
 
 // Regression: every killed save left a draft and its lock, and nothing ever removed them.
