@@ -14,11 +14,17 @@ namespace {
     // lies inside the range: it is the nearest representable value, as for a result.
     std::optional<double> readUnderflow(const QString& text, const QLocale& locale)
     {
-        const qsizetype e = text.lastIndexOf(locale.exponential(), -1, Qt::CaseInsensitive);
+        // Miv writes "E" in every locale; a locale may have a longer mark of its own ("×10^").
+        QString mark = QStringLiteral("E");
+        qsizetype e = text.lastIndexOf(mark, -1, Qt::CaseInsensitive);
+        if (e < 0) {
+            mark = locale.exponential();
+            e = text.lastIndexOf(mark, -1, Qt::CaseInsensitive);
+        }
         if (e <= 0)
             return std::nullopt;
         const QStringView mantissaText = QStringView(text).left(e);
-        const QStringView exponentText = QStringView(text).mid(e + 1);
+        const QStringView exponentText = QStringView(text).mid(e + mark.size());
         // Each part alone would pass blanks round it; inside a number they are none of it.
         for (const QStringView part : {mantissaText, exponentText}) {
             if (part.isEmpty() || part.front().isSpace() || part.back().isSpace())

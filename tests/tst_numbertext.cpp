@@ -36,6 +36,7 @@ const QLocale french(QLocale::French, QLocale::France);
 const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
 const QLocale persian(QLocale::Persian, QLocale::Iran);
 const QLocale bengali(QLocale::Bangla, QLocale::Bangladesh);
+const QLocale swedish(QLocale::Swedish, QLocale::Sweden);
 } // namespace
 
 void tst_NumberText::readsDouble_data()
@@ -59,6 +60,9 @@ void tst_NumberText::readsDouble_data()
     QTest::newRow("underflow with a long mantissa") << point << "100000000000000000e-400" << 0.0;
     QTest::newRow("underflow with a small mantissa") << comma << "0,00001e-400" << 0.0;
     QTest::newRow("subnormal with a long mantissa") << point << "50000000000000000000e-339" << 5e-320;
+    // Regression: a locale's exponent mark of several characters was taken for one.
+    QTest::newRow("underflow where the locale's exponent is longer") << swedish << "1E-400" << 0.0;
+    QTest::newRow("underflow with a Persian exponent mark") << persian << QString::fromUtf8("1×۱۰^-400") << 0.0;
     QTest::newRow("negative zero reads as zero") << point << "-0" << 0.0;
     QTest::newRow("the locale's own digits") << arabic << QString::fromUtf8("٢٫٥") << 2.5;
     QTest::newRow("ASCII digits in a locale with its own") << persian << "15" << 15.0;
@@ -236,7 +240,7 @@ void tst_NumberText::roundTrips_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<double>("value");
 
-    // The fractions keep the locale's own digits, which the same locale reads back.
+    // Written in ASCII digits round the locale's decimal separator, which every locale reads back.
     for (const auto& [name, locale] :
          {std::pair{"comma", comma}, std::pair{"point", point}, std::pair{"arabic", arabic},
           std::pair{"persian", persian}, std::pair{"bengali", bengali}}) {
