@@ -9,8 +9,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
+#include <QTranslator>
 #include <algorithm>
 #include <memory>
 
@@ -80,6 +82,13 @@ void tst_Translations::fieldMenuSpeaksRussian()
 // window, so the tabs read from the right and the check marks moved across.
 void tst_Translations::windowIsLeftToRight()
 {
+    // A right-to-left translation installed later, as a desktop's own may be, turns nothing round either.
+    QTranslator hebrew;
+    QVERIFY(hebrew.load(QStringLiteral("qtbase_he"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QVERIFY(QCoreApplication::installTranslator(&hebrew));
+    const auto uninstall = qScopeGuard([&hebrew] { QCoreApplication::removeTranslator(&hebrew); });
+    QCoreApplication::processEvents();
+
     test::FakePlatform fake;
     Form1 form(fake);
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
