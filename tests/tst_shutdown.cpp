@@ -318,7 +318,6 @@ void tst_Shutdown::signalEndsTheRunWhileABoxIsOpen()
 #endif
 }
 
-QTEST_MAIN(tst_Shutdown)
 // Regression: each key replaced the file on its own, so a kill during the save
 // left a mixed set (a new "Beep" with the old "Kurs", a new "Browser" with the
 // old "BPath"), and every kill left a draft and its lock beside the store.
@@ -381,4 +380,5 @@ void tst_Shutdown::killDuringSaveLeavesOneWholeSet()
 #endif
 }
 
+QTEST_MAIN(tst_Shutdown)
 #include "tst_shutdown.moc"

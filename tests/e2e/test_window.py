@@ -87,7 +87,8 @@ class WindowTest(d.MivTestCase):
         miv.start()
         miv.tab_centres()
         self.assertEqual(miv.tab_edges[0], 0)
-        # The rightmost caption is «Информация», and Check1's mark is at the left end of «Опции».
+        # select_tab waits for the tab's own mark: the rightmost caption must show «Информация»,
+        # and the middle one «Опции» with Check1's box at the left end of its row.
         miv.select_tab(d.INFO)
         miv.select_tab(d.OPTIONS)
 
