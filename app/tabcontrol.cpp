@@ -170,6 +170,8 @@ void TabControl::keyPressEvent(QKeyEvent* event)
 
 void TabControl::mouseMoveEvent(QMouseEvent* event)
 {
+    // A member that ignores a held move passes it up after the event filter has
+    // followed it; following it again sets the very same colours.
     if (event->buttons() != Qt::NoButton) {
         followHeldPointer(this, *event);
         return;
