@@ -67,14 +67,11 @@ void Module1::LoadBrowserSettings()
 // No trap of its own: a failing write reaches the caller, and nothing of this save is stored.
 void Module1::SaveSettings()
 {
-    const QList<SettingWrite> writes
-        = settingsWrites(checkValue(m_form.Check1), m_form.txtK->text(), browserPanel(m_form), m_platform.locale());
     // All of them in one write, so that the store never pairs a new "Browser"
     // with an old "BPath": a failure leaves the whole set of the run before.
-    Platform::SettingValues values;
-    for (const SettingWrite& write : writes)
-        values.append({write.key, write.value});
-    m_platform.WriteSetting(settingsApplication, settingsSection, values);
+    m_platform.WriteSetting(
+        settingsApplication, settingsSection,
+        settingsWrites(checkValue(m_form.Check1), m_form.txtK->text(), browserPanel(m_form), m_platform.locale()));
 }
 
 } // namespace miv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browserchoice.h"
+#include "platform.h"
 
 #include <QList>
 #include <QLocale>
@@ -27,17 +28,9 @@ int beepFromStore(const QString& stored, const QLocale& locale);
 // The choice a stored "Browser" names; none for a number that is no choice.
 std::optional<BrowserChoice> browserChoiceFromStore(const QString& stored, const QLocale& locale);
 
-struct SettingWrite
-{
-    QString key;
-    QString value;
-
-    friend bool operator==(const SettingWrite&, const SettingWrite&) = default;
-};
-
-// What a save writes, in the order it writes it: Beep unless Check1 is greyed,
-// then Kurs as txtK shows it, then Browser and BPath.
-QList<SettingWrite> settingsWrites(int check1, const QString& rateText, const BrowserPanel& panel,
-                                   const QLocale& locale);
+// What a save writes, keys and values in this order: Beep unless Check1 is
+// greyed, then Kurs as txtK shows it, then Browser and BPath.
+Platform::SettingValues settingsWrites(int check1, const QString& rateText, const BrowserPanel& panel,
+                                       const QLocale& locale);
 
 } // namespace miv

@@ -175,8 +175,8 @@ void tst_SettingsRules::writes()
     QFETCH(QStringList, written);
 
     QStringList actual;
-    for (const SettingWrite& write : settingsWrites(check1, rate, panel, locale))
-        actual << write.key + u'=' + write.value;
+    for (const auto& [key, value] : settingsWrites(check1, rate, panel, locale))
+        actual << key + u'=' + value;
     QCOMPARE(actual, written);
 }
 

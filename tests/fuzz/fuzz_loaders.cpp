@@ -132,11 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const Loaded loaded = load(store, locale, check);
-    const QList<SettingWrite> writes = settingsWrites(loaded.beep, loaded.rate, loaded.panel, locale);
     QStringList keys;
-    for (const SettingWrite& write : writes) {
-        keys << write.key;
-        store.insert(write.key, write.value);
+    for (const auto& [key, value] : settingsWrites(loaded.beep, loaded.rate, loaded.panel, locale)) {
+        keys << key;
+        store.insert(key, value);
     }
     const QStringList expectedKeys = loaded.beep == 2
         ? QStringList{QStringLiteral("Kurs"), QStringLiteral("Browser"), QStringLiteral("BPath")}
