@@ -17,7 +17,12 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #endif
 
 namespace miv {
@@ -166,6 +171,95 @@ namespace {
             && std::all_of(part.begin(), part.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
     }
 
+    // What a scratch folder's name starts with.
+    const QString scratchMark = QStringLiteral("miv-save-");
+
+    bool isMemoryFolder(const QString& folder)
+    {
+#ifdef Q_OS_LINUX
+        struct statfs facts = {};
+        return !folder.isEmpty() && ::statfs(QFile::encodeName(folder).constData(), &facts) == 0
+            && (facts.f_type == TMPFS_MAGIC || facts.f_type == RAMFS_MAGIC);
+#else
+        Q_UNUSED(folder)
+        return false;
+#endif
+    }
+
+    // A folder of this process's own on a memory file system, where QSettings
+    // writes and flushes its files for free; the file beside the user's is then
+    // written and flushed once. Others' saves leave it alone while its lock is
+    // held; it is removed when the save ends, and by a later save when a killed
+    // one left it.
+    class ScratchFolder final
+    {
+    public:
+        explicit ScratchFolder(const QString& parent)
+        {
+#ifdef Q_OS_UNIX
+            // A save that clears abandoned folders may take ours in the moment
+            // before it is locked: then it is gone from its place, and we try anew.
+            for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
+                QByteArray name = QFile::encodeName(parent + u'/' + scratchMark) + "XXXXXX";
+                if (!::mkdtemp(name.data()))
+                    return;
+                const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                struct stat opened = {}, named = {};
+                if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &opened) == 0
+                    && ::stat(name.constData(), &named) == 0 && opened.st_ino == named.st_ino
+                    && opened.st_dev == named.st_dev) {
+                    m_fd = fd;
+                    m_path = QFile::decodeName(name);
+                } else if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+#else
+            Q_UNUSED(parent)
+#endif
+        }
+        ~ScratchFolder()
+        {
+#ifdef Q_OS_UNIX
+            if (m_fd >= 0) {
+                QDir(m_path).removeRecursively();
+                ::close(m_fd);
+            }
+#endif
+        }
+        Q_DISABLE_COPY_MOVE(ScratchFolder)
+
+        bool isValid() const { return m_fd >= 0; }
+        QString path() const { return m_path; }
+
+        // The folders that killed saves of this user left in `parent`.
+        static void removeAbandoned(const QString& parent)
+        {
+#ifdef Q_OS_UNIX
+            const QDir folder(parent);
+            for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+                const QString name = entry.fileName();
+                if (!name.startsWith(scratchMark) || !isRandomPart(QStringView(name).mid(scratchMark.size()))
+                    || entry.ownerId() != ::geteuid() || entry.isSymLink())
+                    continue;
+                const int fd = ::open(QFile::encodeName(entry.filePath()).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                    QDir(entry.filePath()).removeRecursively();
+                ::close(fd);
+            }
+#else
+            Q_UNUSED(parent)
+#endif
+        }
+
+    private:
+        int m_fd = -1;
+        QString m_path;
+    };
+
     // Whether `name` is one that a save gives its drafts beside `file`: the
     // file's name, the draft mark and six random letters or digits; perhaps six
     // more (the file QSaveFile writes the draft through); perhaps then ".lock"
@@ -201,6 +295,30 @@ namespace {
         }
     }
 
+    // All of `bytes` into the empty file at `path`, on the disk when it returns true.
+    bool writeDurably(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+            return false;
+#ifdef Q_OS_UNIX
+        return ::fdatasync(file.handle()) == 0;
+#else
+        return true;
+#endif
+    }
+
+    // Where drafts go unless told otherwise: the user's runtime folder or the
+    // shared memory one, where either is a memory file system.
+    QString memoryFolder()
+    {
+        for (const QString& folder : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm")}) {
+            if (isMemoryFolder(folder))
+                return folder;
+        }
+        return QString();
+    }
+
     // QSettings does not say why it could not write; the usual reasons can be seen from outside.
     QString writeProblem(const QString& path)
     {
@@ -227,6 +345,7 @@ namespace {
 SettingsFile::SettingsFile(const QString& iniFile)
     : m_store(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
     , m_isFile(true)
+    , m_scratchParent(memoryFolder())
 {
     open();
 }
@@ -235,6 +354,7 @@ SettingsFile::SettingsFile(const NativeStore& store)
     : m_store(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, store.application,
                                           store.application))
     , m_isFile(nativeStoreIsFile)
+    , m_scratchParent(memoryFolder())
 {
     // The user's own store alone: a key it lacks is missing, not taken from the
     // organisation's file or a system-wide one that someone else put there.
@@ -273,9 +393,11 @@ void SettingsFile::write(const Values& values)
 // QSettings writes through a temporary file, but it commits one that a short
 // write (a full disk, a size limit) cut off and reports success; and after a
 // format error from reading it reports no failed write at all. So the new file
-// is made beside the old one, read back under another name (QSettings answers
-// from its cache for a file it has written) and only if it holds what was meant
-// does it take the old one's place.
+// is made as a draft, read back under another name (QSettings answers from its
+// cache for a file it has written) and only if it holds what was meant does it
+// take the old one's place. QSettings flushes the draft and its lock file to
+// the disk as it writes them; where a memory file system is at hand the draft
+// is made there and its bytes are then written beside the old file with one flush.
 void SettingsFile::writeToFile(const Values& values)
 {
     // A link to the file, as some keep their settings under version control, stays a link.
@@ -292,20 +414,30 @@ void SettingsFile::writeToFile(const Values& values)
     if (!before && QFileInfo::exists(target))
         throw Failure(QStringLiteral("the settings file cannot be read, so it is left as it is"));
 
+    std::optional<ScratchFolder> scratch;
+    if (!m_scratchParent.isEmpty())
+        scratch.emplace(m_scratchParent);
+    if (scratch && !scratch->isValid())
+        scratch.reset();
+    const QString draftName = scratch ? scratch->path() + u'/' + QFileInfo(target).fileName() : target;
+
     QStringList made;
     const auto removeMade = qScopeGuard([&made] {
         for (const QString& file : std::as_const(made))
             QFile::remove(file);
     });
-    const std::optional<QString> draft = newFileBeside(target);
+    const auto cutShort = [] {
+        return Failure(QStringLiteral("the settings file cannot be written in full (is the disk full?); the previous "
+                                      "one is kept"));
+    };
+    const std::optional<QString> draft = newFileBeside(draftName);
     if (!draft)
         throw cannotWrite(target);
     made << *draft;
     if (before) {
         QFile copy(*draft);
         if (!copy.open(QIODevice::WriteOnly) || copy.write(*before) != before->size() || !copy.flush())
-            throw Failure(QStringLiteral("the settings file cannot be written in full (is the disk full?); the "
-                                         "previous one is kept"));
+            throw cutShort();
     }
     Texts meant;
     {
@@ -317,7 +449,7 @@ void SettingsFile::writeToFile(const Values& values)
         if (settings.status() == QSettings::AccessError)
             throw cannotWrite(target);
     }
-    const std::optional<QString> checked = newFileBeside(target);
+    std::optional<QString> checked = newFileBeside(draftName);
     if (!checked)
         throw cannotWrite(target);
     made << *checked;
@@ -327,8 +459,15 @@ void SettingsFile::writeToFile(const Values& values)
     // Every line that QSettings writes ends with a line end; a cut one seldom does.
     const QByteArray bytes = fileBytes(*checked).value_or(QByteArray());
     if ((!bytes.isEmpty() && !bytes.endsWith('\n')) || !holds(*written, meant))
-        throw Failure(QStringLiteral("the settings file cannot be written in full (is the disk full?); the previous "
-                                     "one is kept"));
+        throw cutShort();
+    if (scratch) {
+        checked = newFileBeside(target);
+        if (!checked)
+            throw cannotWrite(target);
+        made << *checked;
+        if (!writeDurably(*checked, bytes))
+            throw cutShort();
+    }
     if (before) {
         // The owner's, group's and others' bits alone: the user's bits say what
         // this process may do, and root may write any file, read-only or not.
@@ -340,9 +479,11 @@ void SettingsFile::writeToFile(const Values& values)
     if (!replaceFile(*checked, target))
         throw cannotWrite(target);
     folderLock.flush();
-    // It holds what the file now holds, read from the disk.
+    // It holds what the file now holds, read back.
     m_store = std::move(written);
     removeAbandonedDrafts(target);
+    if (scratch)
+        ScratchFolder::removeAbandoned(m_scratchParent);
 }
 
 } // namespace miv

@@ -42,6 +42,12 @@ public:
     // land in it, or none does. The registry takes them one by one.
     void write(const Values& values);
 
+    // Where a write makes its draft before the file beside the old one: a
+    // folder on a memory file system, which the user's runtime folder usually
+    // is; or none, to make the draft beside the old file.
+    QString scratchParent() const { return m_scratchParent; }
+    void setScratchParent(const QString& folder) { m_scratchParent = folder; }
+
 private:
     void open();
     void writeToFile(const Values& values);
@@ -49,6 +55,7 @@ private:
     std::unique_ptr<QSettings> m_store;
     QString m_location;
     bool m_isFile;
+    QString m_scratchParent;
     bool m_unreadable = false; // the file is there but could not be read
 };
 

@@ -1,5 +1,7 @@
 // The settings file store on its own, without a window: each case starts from
-// a fresh temporary folder with the store at Miv/Miv.conf in it.
+// a fresh temporary folder with the store at Miv/Miv.conf in it. The whole
+// class runs twice: with the drafts in a scratch folder of their own, as where
+// a memory file system is at hand, and with the drafts beside the file.
 
 #include "failure.h"
 #include "settingsfile.h"
@@ -16,6 +18,8 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -34,9 +38,20 @@ enum class Before {
 };
 Q_DECLARE_METATYPE(Before)
 
+enum class Drafts {
+    InScratchFolder,
+    BesideTheFile,
+};
+
 class tst_SettingsFile : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit tst_SettingsFile(Drafts drafts)
+        : m_drafts(drafts)
+    {
+    }
 
 private slots:
     void init();
@@ -60,8 +75,14 @@ private slots:
     void nativeStoreHasNoFallbacks();
     void saveRemovesAbandonedDrafts_data();
     void saveRemovesAbandonedDrafts();
+    void saveRemovesAbandonedScratchFolders_data();
+    void saveRemovesAbandonedScratchFolders();
 
 private:
+    // Tells the store where this run makes its drafts.
+    void place(SettingsFile& settings) const;
+    // What the scratch folder holds once no write is under way: nothing.
+    QStringList scratchLeft() const { return folderEntries(m_scratch); }
     QByteArray stored(const QString& path) const;
     void store(const QString& path, const QByteArray& bytes);
     // What the folder of the store holds, hidden files too.
@@ -72,8 +93,11 @@ private:
     // Writes with files limited to `limit` bytes, as a full disk would cut them; the failure's reason, if any.
     std::optional<QString> writeLimited(SettingsFile& settings, const Values& values, qint64 limit);
 
+    const Drafts m_drafts;
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
+    std::unique_ptr<QTemporaryDir> m_scratchFolder;
+    QString m_scratch;
     int m_copies = 0;
 };
 
@@ -83,6 +107,14 @@ void tst_SettingsFile::init()
     QVERIFY(m_folder->isValid());
     QVERIFY(QDir().mkpath(m_folder->filePath(u"Miv"_s)));
     m_path = m_folder->filePath(u"Miv/Miv.conf"_s);
+    m_scratchFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_scratchFolder->isValid());
+    m_scratch = m_scratchFolder->path();
+}
+
+void tst_SettingsFile::place(SettingsFile& settings) const
+{
+    settings.setScratchParent(m_drafts == Drafts::InScratchFolder ? m_scratch : QString());
 }
 
 QByteArray tst_SettingsFile::stored(const QString& path) const
@@ -247,6 +279,7 @@ void tst_SettingsFile::writeLandsWhole()
     if (before == Before::File)
         store(m_path, file);
     SettingsFile settings(m_path);
+    place(settings);
     settings.write(values);
 
     const QByteArray bytes = stored(m_path);
@@ -262,6 +295,7 @@ void tst_SettingsFile::writeLandsWhole()
     QCOMPARE(reread(reads), reads);
     // The drafts are gone.
     QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
+    QCOMPARE(scratchLeft(), QStringList());
 }
 
 void tst_SettingsFile::fileIsReplacedNotRewritten_data()
@@ -288,6 +322,7 @@ void tst_SettingsFile::fileIsReplacedNotRewritten()
     const Values values{
         {u"Startup/Kurs"_s, u"31"_s}, {u"Startup/Browser"_s, u"2"_s}, {u"Startup/BPath"_s, QString(5000, u'y')}};
     SettingsFile settings(m_path);
+    place(settings);
     if (together) {
         settings.write(values);
     } else {
@@ -329,6 +364,7 @@ void tst_SettingsFile::replaceKeepsPermissions()
     QVERIFY(QFile::setPermissions(m_path, permissions(mode)));
 
     SettingsFile settings(m_path);
+    place(settings);
     settings.write({{u"Startup/Kurs"_s, u"31"_s}});
 
     QVERIFY(stored(m_path).contains("Kurs=31\n"));
@@ -367,6 +403,7 @@ void tst_SettingsFile::linkedFileStaysALink()
     QCOMPARE(::symlink(link.constData(), QFile::encodeName(m_path).constData()), 0);
 
     SettingsFile settings(m_path);
+    place(settings);
     QCOMPARE(settings.read(u"Startup/Kurs"_s), present ? u"30"_s : QString());
     settings.write({{u"Startup/Kurs"_s, u"31"_s}});
 
@@ -472,6 +509,7 @@ void tst_SettingsFile::unwritableFolder()
     const QString path = m_folder->filePath(file);
 
     SettingsFile settings(path);
+    place(settings);
     QCOMPARE(settings.location(), path);
     try {
         settings.write({{u"Startup/Kurs"_s, u"31"_s}});
@@ -562,12 +600,15 @@ void tst_SettingsFile::cutFileKeepsThePreviousOne()
         const QString free = m_folder->filePath(u"free.conf"_s);
         if (present)
             store(free, old);
-        SettingsFile(free).write(values);
+        SettingsFile unlimited(free);
+        place(unlimited);
+        unlimited.write(values);
         QCOMPARE(stored(free), whole);
     }
     if (present)
         store(m_path, old);
     SettingsFile settings(m_path);
+    place(settings);
 
     const std::optional<QString> failure = writeLimited(settings, values, limit);
 
@@ -577,6 +618,7 @@ void tst_SettingsFile::cutFileKeepsThePreviousOne()
     if (present)
         QCOMPARE(stored(m_path), old);
     QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), present ? QStringList{u"Miv.conf"_s} : QStringList());
+    QCOMPARE(scratchLeft(), QStringList());
     // The store still answers with what the file holds.
     QCOMPARE(settings.read(u"Startup/Kurs"_s), present ? u"30"_s : QString());
     QCOMPARE(settings.read(u"Startup/BPath"_s), present ? u"/old/path"_s : QString());
@@ -668,6 +710,7 @@ void tst_SettingsFile::saveRemovesAbandonedDrafts()
         store(folder + u'/' + name, "[Startup]\nKurs=1\n");
 
     SettingsFile settings(m_path);
+    place(settings);
     settings.write({{u"Startup/Kurs"_s, u"31"_s}});
 
     QStringList expected = kept;
@@ -679,5 +722,69 @@ void tst_SettingsFile::saveRemovesAbandonedDrafts()
     QCOMPARE(reread({{u"Startup/Kurs"_s, QString()}}), (Reads{{u"Startup/Kurs"_s, u"31"_s}}));
 }
 
-QTEST_GUILESS_MAIN(tst_SettingsFile)
+void tst_SettingsFile::saveRemovesAbandonedScratchFolders_data()
+{
+    QTest::addColumn<QStringList>("abandoned"); // scratch folders that killed saves left
+    QTest::addColumn<QStringList>("busy"); // scratch folders of saves under way
+    QTest::addColumn<QStringList>("others"); // what is no scratch folder of ours
+
+    QTest::newRow("one a killed save left") << QStringList{u"miv-save-AbC123"_s} << QStringList() << QStringList();
+    QTest::newRow("one of a save under way stays")
+        << QStringList{u"miv-save-x1y2z3"_s} << QStringList{u"miv-save-QwErTy"_s} << QStringList();
+    QTest::newRow("others' files and folders stay")
+        << QStringList{u"miv-save-AbC123"_s} << QStringList()
+        << QStringList{u"miv-save-AbC1234"_s, u"miv-save-Ab-123"_s, u"Miv-save-AbC123"_s, u"notes"_s};
+}
+
+// A killed save leaves its scratch folder; the memory it holds is the user's until the next start of the machine.
+void tst_SettingsFile::saveRemovesAbandonedScratchFolders()
+{
+#ifdef Q_OS_UNIX
+    if (m_drafts != Drafts::InScratchFolder)
+        QSKIP("no scratch folder in this run");
+    QFETCH(QStringList, abandoned);
+    QFETCH(QStringList, busy);
+    QFETCH(QStringList, others);
+
+    for (const QString& name : abandoned + busy + others) {
+        QVERIFY(QDir().mkpath(m_scratch + u'/' + name));
+        store(m_scratch + u'/' + name + u"/Miv.conf.miv-save-AbC123"_s, "[Startup]\nKurs=1\n");
+    }
+    store(m_scratch + u"/miv-save-Zz9Zz9"_s, "a file, not a folder");
+    QList<int> locks;
+    const auto unlock = qScopeGuard([&locks] {
+        for (const int fd : std::as_const(locks))
+            ::close(fd);
+    });
+    for (const QString& name : busy) {
+        const int fd = ::open(QFile::encodeName(m_scratch + u'/' + name).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        locks << fd;
+        QCOMPARE(::flock(fd, LOCK_EX), 0);
+    }
+
+    SettingsFile settings(m_path);
+    place(settings);
+    settings.write({{u"Startup/Kurs"_s, u"31"_s}});
+
+    QStringList expected = busy + others;
+    expected << u"miv-save-Zz9Zz9"_s;
+    expected.sort();
+    QStringList left = scratchLeft();
+    left.sort();
+    QCOMPARE(left, expected);
+    QCOMPARE(reread({{u"Startup/Kurs"_s, QString()}}), (Reads{{u"Startup/Kurs"_s, u"31"_s}}));
+#else
+    QSKIP("no scratch folders here");
+#endif
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    tst_SettingsFile inScratchFolder(Drafts::InScratchFolder);
+    tst_SettingsFile besideTheFile(Drafts::BesideTheFile);
+    const int failedInScratch = QTest::qExec(&inScratchFolder, argc, argv);
+    return failedInScratch + QTest::qExec(&besideTheFile, argc, argv);
+}
 #include "tst_settingsfile.moc"

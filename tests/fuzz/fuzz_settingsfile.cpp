@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdlib>
 
 using namespace miv;
 
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         qputenv("TMPDIR", "/dev/shm");
     fuzz::startApplication();
     folder = new QTemporaryDir;
+    // libFuzzer ends the process with exit(), which would leave the folder behind in memory.
+    std::atexit([] { delete folder; });
     return folder->isValid() ? 0 : 1;
 }
 
