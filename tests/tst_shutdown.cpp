@@ -80,7 +80,11 @@ private:
 
 void tst_Shutdown::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
+    // On a memory file system where there is one, as a runtime folder usually
+    // is, so that Miv makes its drafts in the runtime folder.
+    const QDir memory(u"/dev/shm"_s);
+    m_home = memory.exists() ? std::make_unique<QTemporaryDir>(memory.filePath(u"tst_shutdown-XXXXXX"_s))
+                             : std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     QVERIFY(QDir(m_home->path()).mkdir(u"config"_s));
     QVERIFY(QDir(m_home->path()).mkdir(u"runtime"_s));
@@ -375,6 +379,8 @@ void tst_Shutdown::killDuringSaveLeavesOneWholeSet()
     const QStringList left = QDir(QFileInfo(m_settingsFile).absolutePath())
                                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QVERIFY2(left == QStringList{u"Miv.conf"_s}, qPrintable(left.join(u", ")));
+    const QStringList scratch = QDir(m_home->filePath(u"runtime"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY2(scratch.isEmpty(), qPrintable(scratch.join(u", ")));
 #else
     QSKIP("kills the program with Unix signals");
 #endif
