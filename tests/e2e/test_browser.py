@@ -1,4 +1,10 @@
-"""The homepage link on "Информация" starts the browser chosen on "Опции"; a path that cannot start gives a box."""
+"""The homepage link on "Информация" starts the browser chosen on "Опции"; a path that cannot start gives a box.
+
+The standard choice, MSIE at its standard place, opens the desktop's default browser here: Qt 6.4 on X11
+runs the first xdg-open on PATH, whatever the desktop (only a Flatpak or Snap sandbox goes through the
+portal instead), so a stand-in xdg-open first on PATH sees the call, and a PATH with neither it nor any
+browser Qt knows by name leaves the desktop without one.
+"""
 
 import os
 import stat
@@ -23,6 +29,23 @@ class BrowserTest(d.MivTestCase):
             file.write(STAND_IN.format(record=record))
         os.chmod(path, stat.S_IRWXU)
         return path, record
+
+    def start_with_path(self, home, folder):
+        miv = d.Miv(self.display, home)
+        miv.extra_env = {"PATH": folder + ":" + d.TOOL_PATH if folder else os.path.join(home, "empty")}
+        os.makedirs(os.path.join(home, "empty"), exist_ok=True)
+        self.addCleanup(miv.stop)
+        return miv.start()
+
+    def stand_in_xdg_open(self, home):
+        folder = os.path.join(home, "bin")
+        os.makedirs(folder)
+        path = os.path.join(folder, "xdg-open")
+        record = os.path.join(home, "xdg-open-calls.txt")
+        with open(path, "w") as file:
+            file.write(STAND_IN.format(record=record))
+        os.chmod(path, stat.S_IRWXU)
+        return folder, record
 
     def choose_path(self, miv, panel, path):
         miv.select_tab(d.OPTIONS)
@@ -67,6 +90,27 @@ class BrowserTest(d.MivTestCase):
                 again = self.start_miv(home)
                 self.click_link(again)
                 self.assertEqual(self.wait_for_call(again, record), ["1", "http://" + d.HOMEPAGE])
+
+    def test_standard_choice_opens_the_default_browser_and_stays_stored_as_msie(self):
+        home = self.new_home()
+        folder, record = self.stand_in_xdg_open(home)
+        miv = self.start_with_path(home, folder)
+        self.click_link(miv)
+        self.assertEqual(self.wait_for_call(miv, record), ["1", "http://" + d.HOMEPAGE])
+        self.assertEqual(miv.other_windows(), [], "a successful start shows nothing")
+        miv.close_box()
+        self.assertEqual(miv.wait_ended(), 0, miv.output())
+        startup = miv.settings()["Startup"]
+        self.assertEqual((startup["Browser"], startup["BPath"]), ("0", d.STANDARD_MSIE))
+
+    def test_no_default_browser_gives_box_titled_miv(self):
+        home = self.new_home()
+        miv = self.start_with_path(home, None)
+        self.click_link(miv)
+        box = miv.wait_for_box("Miv")
+        miv.key("Return")
+        miv.wait_for_box_gone(box)
+        self.assertEqual(miv.process.poll(), None, "miv goes on after the box")
 
     def test_browser_that_cannot_start_gives_box_titled_miv(self):
         home = self.new_home()
