@@ -1,10 +1,13 @@
 #include "qtplatform.h"
 
+#include "failure.h"
 #include "process.h"
 #include "settingsfile.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace miv {
 
@@ -58,6 +61,14 @@ void QtPlatform::ShowMessageBox(const QString& text, MessageStyle style, const s
 qint64 QtPlatform::StartProcess(const QString& program, const QString& argument, WindowState state)
 {
     return startProgram(program, argument, state);
+}
+
+// On the freedesktop desktops Qt runs xdg-open, which has started once this returns;
+// whether a browser then shows the page is not seen here.
+void QtPlatform::OpenInDefaultBrowser(const QString& address)
+{
+    if (!QDesktopServices::openUrl(QUrl(address)))
+        throw Failure(QStringLiteral("the desktop opens no browser for ") + address);
 }
 
 void QtPlatform::SoundBeep() { QApplication::beep(); }

@@ -24,6 +24,7 @@ public:
     void WriteSetting(const QString& application, const QString& section, const SettingValues& values) override;
     void ShowMessageBox(const QString& text, MessageStyle style, const std::optional<QString>& title) override;
     qint64 StartProcess(const QString& program, const QString& argument, WindowState state) override;
+    void OpenInDefaultBrowser(const QString& address) override;
     void SoundBeep() override;
     QLocale locale() const override;
 

@@ -43,6 +43,7 @@ public:
     {
         return m_store->StartProcess(program, argument, state);
     }
+    void OpenInDefaultBrowser(const QString& address) override { m_store->OpenInDefaultBrowser(address); }
     void SoundBeep() override { }
     QLocale locale() const override { return russian; }
 

@@ -6,11 +6,15 @@ set(CPACK_PACKAGE_VENDOR "Kir Vetrov")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts US dollars to rubles and back at your own rate")
 set(CPACK_PACKAGE_DESCRIPTION
-    "A small desktop utility with a Russian interface. It remembers the rate, whether to beep when a
-conversion is done and which web browser to start on the author's homepage. It works offline only.")
+    "A small desktop utility with a Russian interface. It remembers the rate,
+whether to beep when a conversion is done and which web browser to start on
+the author's homepage. It works offline only.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "http://${MIV_HOMEPAGE_ADDRESS}")
-# Whoever builds packages for others names themselves here, with an e-mail address.
-set(MIV_PACKAGE_CONTACT "Kir Vetrov" CACHE STRING "The packages' maintainer: \"Name <address>\"")
+# Whoever builds packages for others names themselves here, with an e-mail address;
+# the default is the author at the homepage's host.
+string(REGEX REPLACE "[/:].*" "" _miv_contact_host "${MIV_HOMEPAGE_ADDRESS}")
+set(MIV_PACKAGE_CONTACT "Kir Vetrov <kir@${_miv_contact_host}>" CACHE STRING
+    "The packages' maintainer: \"Name <address>\"")
 set(CPACK_PACKAGE_CONTACT "${MIV_PACKAGE_CONTACT}")
 set(CPACK_STRIP_FILES ON)
 
@@ -26,6 +30,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 else()
     set(CPACK_GENERATOR ZIP)
+endif()
+
+# The manual page, the copyright and the changelog, which name the maintainer.
+if(UNIX AND NOT APPLE)
+    add_subdirectory(docs)
 endif()
 
 include(CPack)

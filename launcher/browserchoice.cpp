@@ -9,6 +9,11 @@ BrowserChoice browserChoice(const BrowserPanel& panel)
     return panel.check2 == 1 ? BrowserChoice::MsieElsewhere : BrowserChoice::StandardMsie;
 }
 
+bool opensInDefaultBrowser(BrowserChoice choice, System system)
+{
+    return choice == BrowserChoice::StandardMsie && system != System::Windows;
+}
+
 QString launchPath(BrowserChoice choice, const BrowserPanel& panel)
 {
     switch (choice) {

@@ -25,6 +25,25 @@ enum class BrowserChoice {
 
 BrowserChoice browserChoice(const BrowserPanel& panel);
 
+// The systems whose standard browser differs: only Windows has MSIE at its
+// standard place. Elsewhere the desktop's default web browser is the
+// standard browser, so that choice 0 means the same in a settings file that
+// moves between systems.
+enum class System { Windows, Other };
+
+constexpr System thisSystem()
+{
+#ifdef Q_OS_WIN
+    return System::Windows;
+#else
+    return System::Other;
+#endif
+}
+
+// Whether the homepage link asks the desktop to open the page instead of
+// starting the program at launchPath().
+bool opensInDefaultBrowser(BrowserChoice choice, System system = thisSystem());
+
 // The program the homepage link starts for `choice`.
 QString launchPath(BrowserChoice choice, const BrowserPanel& panel);
 // The path that the store keeps beside `choice` in "BPath".

@@ -24,7 +24,13 @@ void Module1::OpenHomePage()
     QString browserPath;
     try {
         const BrowserPanel panel = browserPanel(m_form);
-        browserPath = launchPath(browserChoice(panel), panel);
+        const BrowserChoice choice = browserChoice(panel);
+        // No program is named then, so a failure shows the address alone.
+        if (opensInDefaultBrowser(choice)) {
+            m_platform.OpenInDefaultBrowser(homePageAddress(homePage));
+            return;
+        }
+        browserPath = launchPath(choice, panel);
         // The path is handed over whole, never re-split at its spaces; the
         // command line is what the user is shown if the start fails.
         m_platform.StartProcess(browserPath, homePageAddress(homePage), WindowState::MinimizedWithFocus);

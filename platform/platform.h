@@ -44,6 +44,10 @@ public:
     // Returns the process id.
     virtual qint64 StartProcess(const QString& program, const QString& argument, WindowState state) = 0;
 
+    // Hands the address to the desktop's default web browser and does not wait for it.
+    // The desktop chooses the browser's window state.
+    virtual void OpenInDefaultBrowser(const QString& address) = 0;
+
     virtual void SoundBeep() = 0;
 
     // The user's locale, for reading and writing numbers.

@@ -68,6 +68,15 @@ public:
         return 4242;
     }
 
+    void OpenInDefaultBrowser(const QString& address) override
+    {
+        opened.append(address);
+        if (onStartProcess)
+            onStartProcess();
+        if (!startSucceeds)
+            throw Failure(QStringLiteral("no default browser for ") + address);
+    }
+
     void SoundBeep() override { ++beeps; }
 
     QLocale locale() const override { return m_locale; }
@@ -81,6 +90,15 @@ public:
     }
     bool hasSetting(const QString& key) const { return store.contains(QStringLiteral("Miv/Startup/") + key); }
 
+    // The address of every browser start asked for, by a program's path or the default browser.
+    QStringList launchedAddresses() const
+    {
+        QStringList addresses;
+        for (const Start& start : starts)
+            addresses.append(start.argument);
+        return addresses + opened;
+    }
+
     QMap<QString, QString> store;
     QString failingKey; // WriteSetting fails for this key
     QStringList writes; // keys written, in order
@@ -88,8 +106,9 @@ public:
     QList<MessageBox> messageBoxes;
     std::function<void()> onMessageBox; // runs while the "modal" box is open
     QList<Start> starts;
-    std::function<void()> onStartProcess; // runs while the start is asked for
-    bool startSucceeds = true;
+    QStringList opened; // addresses handed to the default browser
+    std::function<void()> onStartProcess; // runs while a browser's start is asked for, either way
+    bool startSucceeds = true; // false: either way of starting a browser fails
     int beeps = 0;
 
 private:

@@ -192,8 +192,8 @@ void tst_Accessibility::pressConverts()
 void tst_Accessibility::pressOnTheLinkStartsTheBrowser()
 {
     QVERIFY(press(QStringLiteral("Label14")));
-    QCOMPARE(m_fake->starts.size(), 1);
-    QCOMPARE(m_fake->starts.first().argument, QStringLiteral("http://") + QString::fromUtf16(build::homePageAddress));
+    QCOMPARE(m_fake->launchedAddresses(),
+             QStringList{QStringLiteral("http://") + QString::fromUtf16(build::homePageAddress)});
 }
 
 void tst_Accessibility::pressOnExitCloses()

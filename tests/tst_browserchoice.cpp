@@ -22,6 +22,7 @@ BrowserPanel panel(BrowserPanel::Option selected, int check2, const QString& tex
 
 Q_DECLARE_METATYPE(BrowserPanel)
 Q_DECLARE_METATYPE(BrowserChoice)
+Q_DECLARE_METATYPE(System)
 
 class tst_BrowserChoice : public QObject
 {
@@ -30,6 +31,8 @@ class tst_BrowserChoice : public QObject
 private slots:
     void classifies_data();
     void classifies();
+    void opensInTheDefaultBrowser_data();
+    void opensInTheDefaultBrowser();
     void launchFailureTexts_data();
     void launchFailureTexts();
 };
@@ -76,6 +79,30 @@ void tst_BrowserChoice::classifies()
     QCOMPARE(browserChoice(panel), choice);
     QCOMPARE(launchPath(choice, panel), launched);
     QCOMPARE(storedPath(choice, panel), stored);
+}
+
+void tst_BrowserChoice::opensInTheDefaultBrowser_data()
+{
+    QTest::addColumn<BrowserChoice>("choice");
+    QTest::addColumn<System>("system");
+    QTest::addColumn<bool>("defaultBrowser");
+
+    QTest::newRow("standard MSIE on Windows: its path") << BrowserChoice::StandardMsie << System::Windows << false;
+    QTest::newRow("standard MSIE elsewhere: the default browser")
+        << BrowserChoice::StandardMsie << System::Other << true;
+    QTest::newRow("MSIE elsewhere on Windows") << BrowserChoice::MsieElsewhere << System::Windows << false;
+    QTest::newRow("MSIE elsewhere, not Windows") << BrowserChoice::MsieElsewhere << System::Other << false;
+    QTest::newRow("another browser on Windows") << BrowserChoice::OtherBrowser << System::Windows << false;
+    QTest::newRow("another browser, not Windows") << BrowserChoice::OtherBrowser << System::Other << false;
+}
+
+void tst_BrowserChoice::opensInTheDefaultBrowser()
+{
+    QFETCH(BrowserChoice, choice);
+    QFETCH(System, system);
+    QFETCH(bool, defaultBrowser);
+
+    QCOMPARE(opensInDefaultBrowser(choice, system), defaultBrowser);
 }
 
 void tst_BrowserChoice::launchFailureTexts_data()

@@ -18,6 +18,13 @@ namespace {
 const QString homePage = QString::fromUtf16(build::homePageAddress);
 const QString address = QStringLiteral("http://") + homePage;
 const QString standardMsie = QStringLiteral("c:\\program files\\internet explorer\\iexplore.exe");
+// What state 0 starts: MSIE at its standard place on Windows, and elsewhere,
+// where there is none, the desktop's default browser (a null program here).
+#ifdef Q_OS_WIN
+const QString standardBrowser = standardMsie;
+#else
+const QString standardBrowser;
+#endif
 const QColor red(255, 0, 0);
 const QColor blue(0, 0, 255);
 
@@ -106,15 +113,15 @@ void tst_HomePage::startsTheChosenBrowser_data()
     QTest::addColumn<QString>("storedPath");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("typed"); // into the state's path field; null: left as it is
-    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("program"); // null: the desktop's default browser
 
     const QString none;
-    QTest::newRow("fresh start: the standard MSIE path") << none << none << "0" << none << standardMsie;
+    QTest::newRow("fresh start: the standard browser") << none << none << "0" << none << standardBrowser;
     QTest::newRow("state 0 ignores Text1") << none << none << "0"
-                                           << "D:\\IE\\iexplore.exe" << standardMsie;
+                                           << "D:\\IE\\iexplore.exe" << standardBrowser;
     QTest::newRow("state 0 ignores the stored path") << "0"
                                                      << "D:\\Stored\\iexplore.exe"
-                                                     << "0" << none << standardMsie;
+                                                     << "0" << none << standardBrowser;
     QTest::newRow("state 1: Text1 with spaces inside, unquoted") << none << none << "1"
                                                                  << "D:\\Internet Explorer 6\\iexplore.exe"
                                                                  << "D:\\Internet Explorer 6\\iexplore.exe";
@@ -164,10 +171,16 @@ void tst_HomePage::startsTheChosenBrowser()
 
     clickLink();
 
-    QCOMPARE(m_fake->starts.size(), 1);
-    QCOMPARE(m_fake->starts[0].program, program);
-    QCOMPARE(m_fake->starts[0].argument, address);
-    QCOMPARE(int(m_fake->starts[0].state), 2);
+    if (program.isNull()) {
+        QCOMPARE(m_fake->opened, QStringList{address});
+        QVERIFY(m_fake->starts.isEmpty());
+    } else {
+        QVERIFY(m_fake->opened.isEmpty());
+        QCOMPARE(m_fake->starts.size(), 1);
+        QCOMPARE(m_fake->starts[0].program, program);
+        QCOMPARE(m_fake->starts[0].argument, address);
+        QCOMPARE(int(m_fake->starts[0].state), 2);
+    }
     // A launch that starts shows nothing and changes nothing.
     QVERIFY(m_fake->messageBoxes.isEmpty());
     QVERIFY(Snapshot::of(*m_form, *m_fake) == before);
@@ -185,8 +198,9 @@ void tst_HomePage::failureShowsTheCommand_data()
         + homePage + QStringLiteral(" в адресной строке обозревателя.");
     const QString first = QStringLiteral("Ошибка!\rВозникла ошибка при выполнении следующей команды: ");
 
-    QTest::newRow("state 0: the standard MSIE path")
-        << "0" << QString() << first + standardMsie + u' ' + address + last;
+    // The default browser is started by no path the user could check: the path part stays empty.
+    QTest::newRow("state 0: the standard browser's path, if it has one")
+        << "0" << QString() << first + standardBrowser + u' ' + address + last;
     QTest::newRow("state 1: a path with spaces, leading and trailing")
         << "1"
         << " D:\\My IE\\iexplore.exe  " << first + " D:\\My IE\\iexplore.exe   " + address + last;
@@ -208,7 +222,7 @@ void tst_HomePage::failureShowsTheCommand()
 
     clickLink();
 
-    QCOMPARE(m_fake->starts.size(), 1);
+    QCOMPARE(m_fake->launchedAddresses(), QStringList{address});
     QCOMPARE(m_fake->messageBoxes.size(), 1);
     const test::FakePlatform::MessageBox& box = m_fake->messageBoxes[0];
     QCOMPARE(box.text, message);
@@ -258,10 +272,10 @@ void tst_HomePage::pressAndReleaseRecolour()
 
     QTest::mousePress(link, button, shift, press == QPoint(-1, -1) ? centre : press);
     QCOMPARE(textColour(link), red);
-    QCOMPARE(m_fake->starts.size(), 0);
+    QCOMPARE(m_fake->launchedAddresses().size(), 0);
     QTest::mouseRelease(link, button, shift, release == QPoint(-1, -1) ? centre : release);
     QCOMPARE(textColour(link), blue);
-    QCOMPARE(m_fake->starts.size(), launches);
+    QCOMPARE(m_fake->launchedAddresses().size(), launches);
 }
 
 void tst_HomePage::blueByTheTimeOfTheLaunch_data()

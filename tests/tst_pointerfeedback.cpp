@@ -500,7 +500,7 @@ void tst_PointerFeedback::doubleClickClicksOnce()
 
     QCOMPARE(presses.count(), 2);
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(m_fake->beeps + m_fake->starts.size(), 1);
+    QCOMPARE(m_fake->beeps + m_fake->launchedAddresses().size(), 1);
 }
 
 void tst_PointerFeedback::paintsTheColour_data()

@@ -266,7 +266,8 @@ void tst_StartProcess::linkShowsTheStopBox_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("browser"); // relative to the temporary folder; null: the panel's own
 
-    QTest::newRow("fresh start: no MSIE at its standard place") << "0" << QString();
+    // Elsewhere than on Windows the offscreen platform has no default browser to open.
+    QTest::newRow("fresh start: no standard browser") << "0" << QString();
     QTest::newRow("Option2 with a missing path") << "2"
                                                  << "no such browser/run";
     QTest::newRow("Option1 and Check2 with a folder in Text1") << "1"
@@ -293,8 +294,12 @@ void tst_StartProcess::linkShowsTheStopBox()
             field->setText(path(browser));
         const QString text1 = form.Text1->text();
         const QString text2 = form.Text2->text();
-        const QString program
-            = state == u"0" ? QStringLiteral("c:\\program files\\internet explorer\\iexplore.exe") : field->text();
+#ifdef Q_OS_WIN
+        const QString standard = QStringLiteral("c:\\program files\\internet explorer\\iexplore.exe");
+#else
+        const QString standard; // the default browser, which is started by no path
+#endif
+        const QString program = state == u"0" ? standard : field->text();
         form.SSTab1->setCurrentIndex(2);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -333,6 +333,8 @@ class Miv:
         self.process = None
         self.wid = 0
         self._tab_centres = None
+        # Set before start(): variables that a test gives the program besides, PATH among them.
+        self.extra_env = {}
 
     @property
     def config_home(self):
@@ -363,6 +365,7 @@ class Miv:
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
+        env.update(self.extra_env)
         self.log_name = f"miv-{uuid.uuid4().hex[:8]}.log"
         self.process = self.display.spawn([BINARY], env=env, log=self.log_name)
         self.wid = wait_until(self._find_main_window, "the window named Miv to be mapped",
