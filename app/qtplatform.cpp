@@ -1,5 +1,6 @@
 #include "qtplatform.h"
 
+#include "eventsound.h"
 #include "failure.h"
 #include "process.h"
 #include "settingsfile.h"
@@ -71,7 +72,19 @@ void QtPlatform::OpenInDefaultBrowser(const QString& address)
         throw Failure(QStringLiteral("the desktop opens no browser for ") + address);
 }
 
-void QtPlatform::SoundBeep() { QApplication::beep(); }
+// Windows and macOS beep with the system's own sound. On the other desktops
+// Qt's beep is the X bell, which reaches a speaker only where the desktop turns
+// it into a sound, and nothing at all on Wayland: they get the theme's sound.
+void QtPlatform::SoundBeep()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (!m_eventSound)
+        m_eventSound = std::make_unique<EventSound>();
+    if (m_eventSound->play())
+        return;
+#endif
+    QApplication::beep();
+}
 
 QLocale QtPlatform::locale() const { return QLocale::system(); }
 

@@ -7,6 +7,7 @@
 
 namespace miv {
 
+class EventSound;
 class SettingsFile;
 
 // The platform services on Qt. The settings live in the user's native store
@@ -37,6 +38,8 @@ private:
     QString m_settingsFile;
     QString m_application;
     std::unique_ptr<SettingsFile> m_store;
+    // Made at the first beep, on the systems that beep with the desktop's event sound.
+    std::unique_ptr<EventSound> m_eventSound;
 };
 
 } // namespace miv

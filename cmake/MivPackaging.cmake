@@ -28,6 +28,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, fonts-ocr-a")
     # Qt's own texts in Russian, and a native window on Wayland.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
+    # The completion beep as the desktop's event sound: libcanberra, opened only
+    # when the first beep is due, its PulseAudio back end (PipeWire answers it
+    # too) and the sound theme.
+    string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", libcanberra0, libcanberra-pulse, sound-theme-freedesktop")
 else()
     set(CPACK_GENERATOR ZIP)
 endif()

@@ -46,6 +46,9 @@ MIV_TEST_PACKAGES=(locales python3 xvfb xauth openbox xdotool xclip wmctrl x11-u
     clang libclang-rt-14-dev llvm clang-format clang-tidy cppcheck
     desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file qt6-translations-l10n
     lintian)
+# The completion beep heard: a sound server of the test's own, its tools, and
+# the event-sound library with its PulseAudio back end and the sound theme.
+MIV_TEST_PACKAGES+=(pulseaudio pulseaudio-utils libcanberra0 libcanberra-pulse sound-theme-freedesktop)
 
 # Packages that bench/run.sh needs besides the build's: an X server without a
 # window manager, the Xlib headers of the closing helper, Google Benchmark.

@@ -325,11 +325,12 @@ def stop_process(process, grace=3):
 class Miv:
     """One run of the real program on a Display, seen only from outside."""
 
-    def __init__(self, display, home, scale=1, locale=None):
+    def __init__(self, display, home, scale=1, locale=None, env=None):
         self.display = display
         self.home = home
         self.scale = scale
         self.locale = locale or LOCALE
+        self.env = env or {}
         self.process = None
         self.wid = 0
         self._tab_centres = None
@@ -358,7 +359,12 @@ class Miv:
             "LC_ALL": self.locale,
             "QT_QPA_PLATFORM": "xcb",
             "NO_AT_BRIDGE": "1",
+            # The completion beep's sound goes to a server in the program's own runtime
+            # folder, where none listens unless a test starts one: never to the
+            # caller's, nor to one that the sound library would start by itself.
+            "PULSE_SERVER": "unix:" + os.path.join(runtime, "pulse", "native"),
         }
+        env.update(self.env)
         if self.scale != 1:
             env["QT_SCALE_FACTOR"] = str(self.scale)
         # In the sanitizer build, the program must report and stop as the other tests do.
@@ -662,7 +668,7 @@ class MivTestCase(unittest.TestCase):
     def new_home(self):
         return tempfile.mkdtemp(prefix="home-", dir=self.workdir)
 
-    def start_miv(self, home=None, scale=1):
-        miv = Miv(self.display, home or self.new_home(), scale=scale)
+    def start_miv(self, home=None, scale=1, env=None):
+        miv = Miv(self.display, home or self.new_home(), scale=scale, env=env)
         self.addCleanup(miv.stop)
         return miv.start()
