@@ -2,9 +2,15 @@
 
 #include "failure.h"
 
+#include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QValidator>
+#include <memory>
+
+#ifdef MIV_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace miv {
 namespace {
@@ -202,6 +208,26 @@ void setTextColour(QWidget* widget, const QColor& colour)
     QPalette palette = widget->palette();
     palette.setColor(widget->foregroundRole(), colour);
     widget->setPalette(palette);
+}
+
+QString installedFace(const QString& family)
+{
+#ifdef MIV_HAVE_FONTCONFIG
+    // The named face first, then its substitutes in order, bound as strongly as
+    // Qt binds a family, so that the match picks the face Qt itself would show.
+    const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), &FcPatternDestroy);
+    for (const QString& name : QStringList{family} + QFont::substitutes(family))
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.toUtf8().constData()));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(nullptr, pattern.get(), &result),
+                                                                        &FcPatternDestroy);
+    FcChar8* found = nullptr;
+    if (match && FcPatternGetString(match.get(), FC_FAMILY, 0, &found) == FcResultMatch)
+        return QString::fromUtf8(reinterpret_cast<const char*>(found));
+#endif
+    return family;
 }
 
 } // namespace miv

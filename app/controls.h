@@ -99,4 +99,10 @@ void leaveGreyedOnUserClick(QCheckBox* box);
 QColor textColour(const QWidget* widget);
 void setTextColour(QWidget* widget, const QColor& colour);
 
+// The installed face that shows `family`: the best of it and its substitutes
+// (QFont::substitutes) by one fontconfig match. A font made from it is found
+// at once, where Qt would search its fallbacks again for every size and weight
+// of a face that is not installed. Without fontconfig, `family` itself.
+QString installedFace(const QString& family);
+
 } // namespace miv

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QPainter>
 #include <QRadioButton>
@@ -38,19 +39,43 @@ namespace {
         return f;
     }
 
-    // MS Sans Serif sets its letters closer than the faces that stand in for it,
-    // which share Arial's widths: at their own spacing the longest check-box
-    // caption, Check2's, would not fit its box.
-    QFont windowFace(bool underline = false)
+    // Qt takes the desktop's font no more once the application font has been set,
+    // even back to what it was; this takes it again when the desktop changes it,
+    // as long as nobody else has set the application font since.
+    class DesktopFont final : public QObject
     {
-        QFont f = face(QStringLiteral("MS Sans Serif"), 8.25, false, underline);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
-        return f;
-    }
+    public:
+        static void follow()
+        {
+            if (qApp->findChild<QObject*>(name(), Qt::FindDirectChildrenOnly) == nullptr
+                && QGuiApplication::font() == QFontDatabase::systemFont(QFontDatabase::GeneralFont))
+                new DesktopFont(qApp);
+        }
 
-    QFont windowFont() { return windowFace(); }
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::ThemeChange && QGuiApplication::font() == m_desktop) {
+                m_desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+                QGuiApplication::setFont(m_desktop);
+            }
+            return QObject::eventFilter(watched, event);
+        }
 
-    QFont arial(double points, bool bold = false) { return face(QStringLiteral("Arial"), points, bold); }
+    private:
+        explicit DesktopFont(QObject* application)
+            : QObject(application)
+            , m_desktop(QGuiApplication::font())
+        {
+            setObjectName(name());
+            application->installEventFilter(this);
+        }
+
+        // One for the application, however many windows are made.
+        static QString name() { return QStringLiteral("Miv.DesktopFont"); }
+
+        QFont m_desktop;
+    };
 
     // A control's tab, and its place on it: left, top, width and height in twips.
     struct Place
@@ -228,12 +253,12 @@ namespace {
 
     // The window's own look. It comes before the controls are made: they take
     // its font, and those that fit their caption measure it in that font.
-    QWidget* dressed(QWidget* window)
+    QWidget* dressed(QWidget* window, const QFont& font)
     {
         window->setObjectName(QStringLiteral("Form1"));
         window->setWindowTitle(QStringLiteral("Miv"));
         window->setWindowIcon(windowIconImages());
-        window->setFont(windowFont());
+        window->setFont(font);
         window->setFixedSize(px(4725), px(2730));
         return window;
     }
@@ -251,10 +276,10 @@ namespace {
     }
 
     // The two conversion labels, side by side, look alike.
-    Look conversionButton(const QCursor* hand)
+    Look conversionButton(const QFont& font, const QCursor* hand)
     {
         return {.alignment = Qt::AlignHCenter,
-                .font = arial(12, true),
+                .font = font,
                 .buttonLike = true,
                 .cursor = hand,
                 .role = QAccessible::Button};
@@ -264,37 +289,87 @@ namespace {
 
 } // namespace
 
+// The installed faces that show the window's named ones, each looked up once.
+// While they live they are the application's font too: a field lays out its
+// empty text in the application font while it is made, which would load a
+// face that no control shows. The application font is put back after.
+class WindowFaces final
+{
+public:
+    WindowFaces()
+        : m_window(installedFace(QStringLiteral("MS Sans Serif")))
+        , m_arial(installedFace(QStringLiteral("Arial")))
+        , m_ocrA(installedFace(QStringLiteral("OCR A Extended")))
+        , m_applicationFont(QGuiApplication::font())
+    {
+        QGuiApplication::setFont(window());
+    }
+
+    ~WindowFaces()
+    {
+        QGuiApplication::setFont(m_applicationFont);
+        DesktopFont::follow();
+    }
+
+    Q_DISABLE_COPY_MOVE(WindowFaces)
+
+    // MS Sans Serif sets its letters closer than the faces that stand in for it,
+    // which share Arial's widths: at their own spacing the longest check-box
+    // caption, Check2's, would not fit its box.
+    QFont window(bool underline = false) const
+    {
+        QFont f = face(m_window, 8.25, false, underline);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
+        return f;
+    }
+
+    QFont arial(double points, bool bold = false) const { return face(m_arial, points, bold); }
+    QFont ocrA(double points) const { return face(m_ocrA, points); }
+
+private:
+    const QString m_window;
+    const QString m_arial;
+    const QString m_ocrA;
+    const QFont m_applicationFont;
+};
+
 Form1::Form1(Platform& platform)
+    : Form1(platform, WindowFaces())
+{
+}
+
+Form1::Form1(Platform& platform, const WindowFaces& faces)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_hand(pngImage(QStringLiteral(":/assets/hand.png")), 5, 0) // the fingertip
-    , SSTab1(tabControl(dressed(this), "SSTab1", 4695, 2655,
+    , SSTab1(tabControl(dressed(this, faces.window()), "SSTab1", 4695, 2655,
                         {QStringLiteral("Главная"), QStringLiteral("Опции"), QStringLiteral("Информация")}))
     , Label1(label(SSTab1, "Label1", {0, 1800, 120, 1215, 375}, QStringLiteral("Курс:"),
-                   {.alignment = Qt::AlignRight, .font = arial(15.75)}))
+                   {.alignment = Qt::AlignRight, .font = faces.arial(15.75)}))
     , Label2(label(SSTab1, "Label2", {0, 600, 840, 1215, 255}, QStringLiteral("Баксов:")))
     , Label3(label(SSTab1, "Label3", {0, 2400, 840, 1815, 255}, QStringLiteral("Рублев:")))
     , Label4(label<ClickLabel>(SSTab1, "Label4", {0, 600, 1680, 1575, 315}, QStringLiteral("В рубли >"),
-                               conversionButton(&m_hand)))
+                               conversionButton(faces.arial(12, true), &m_hand)))
     , Label5(label<ClickLabel>(SSTab1, "Label5", {0, 2400, 1680, 1575, 315}, QStringLiteral("< В доллары"),
-                               conversionButton(&m_hand)))
+                               conversionButton(faces.arial(12, true), &m_hand)))
     , Label6(label<ClickLabel>(SSTab1, "Label6", {0, 3840, 2400, 765, 225}, QStringLiteral("Выход"),
                                {.alignment = Qt::AlignHCenter,
                                 .buttonLike = true,
                                 .cursor = &m_hand,
                                 .fitsCaption = true,
                                 .role = QAccessible::Button}))
-    , Label7(label(SSTab1, "Label7", {0, 480, 120, 975, 615}, QStringLiteral("Miv"), {.font = arial(26.25, true)}))
+    , Label7(
+          label(SSTab1, "Label7", {0, 480, 120, 975, 615}, QStringLiteral("Miv"), {.font = faces.arial(26.25, true)}))
     , Label8(label(SSTab1, "Label8", {0, 120, 120, 285, 195}, QStringLiteral("kv's")))
     , Label15(label(SSTab1, "Label15", {0, 2160, 600, 2205, 180}, QStringLiteral("Дробную часть отеляйте запятой."),
-                    {.font = arial(6.75), .fitsCaption = true}))
+                    {.font = faces.arial(6.75), .fitsCaption = true}))
     , txtK(field(SSTab1, "txtK", {0, 3120, 120, 1095, 465}, QStringLiteral("25"),
-                 {.font = arial(15.75, true), .typingLimit = 5}))
+                 {.font = faces.arial(15.75, true), .typingLimit = 5}))
     , txtS(field(SSTab1, "txtS", {0, 600, 1080, 1575, 450}, QStringLiteral("100"),
-                 {.font = arial(14.25), .typingLimit = 9}))
+                 {.font = faces.arial(14.25), .typingLimit = 9}))
     , txtR(field(SSTab1, "txtR", {0, 2400, 1080, 1575, 450}, QStringLiteral("100"),
-                 {.font = arial(14.25), .typingLimit = 9}))
+                 {.font = faces.arial(14.25), .typingLimit = 9}))
     , Check1(button<QCheckBox>(SSTab1, "Check1", {1, 120, 240, 4455, 255},
                                QStringLiteral("Звуковой сигнал после выполнения операции."), {.check = Qt::Checked}))
     , Option1(button<QRadioButton>(SSTab1, "Option1", {1, 120, 600, 4455, 255},
@@ -308,23 +383,21 @@ Form1::Form1(Platform& platform)
     , Text2(field(SSTab1, "Text2", {1, 240, 1680, 4335, 285},
                   QStringLiteral("C:\\Program Files\\Netscape\\netscape.exe"), {.enabled = false}))
     , lblVer(label(SSTab1, "lblVer", {2, 240, 1920, 1455, 255}, QStringLiteral("ver"), {.alignment = Qt::AlignHCenter}))
-    , Label9(
-          label(SSTab1, "Label9", {2, 2040, 120, 2535, 495}, QStringLiteral("kv's Miv"), {.font = arial(26.25, true)}))
+    , Label9(label(SSTab1, "Label9", {2, 2040, 120, 2535, 495}, QStringLiteral("kv's Miv"),
+                   {.font = faces.arial(26.25, true)}))
     , Label10(label(SSTab1, "Label10", {2, 1920, 720, 2655, 375},
                     QStringLiteral("Программа для пересчета рублей в доллары и обратно."),
                     {.alignment = Qt::AlignHCenter}))
     , Label11(label(SSTab1, "Label11", {2, 2040, 1200, 2415, 255}, QStringLiteral("Автор:"),
                     {.alignment = Qt::AlignHCenter}))
     , Label12(label(SSTab1, "Label12", {2, 1920, 1440, 2655, 255}, QStringLiteral("Kir Vetrov"),
-                    {.alignment = Qt::AlignHCenter,
-                     .font = face(QStringLiteral("OCR A Extended"), 14.25),
-                     .textColour = colours::authorName}))
+                    {.alignment = Qt::AlignHCenter, .font = faces.ocrA(14.25), .textColour = colours::authorName}))
     , Label13(label(SSTab1, "Label13", {2, 1920, 2040, 2655, 150}, credit(),
-                    {.alignment = Qt::AlignHCenter, .font = arial(6)}))
+                    {.alignment = Qt::AlignHCenter, .font = faces.arial(6)}))
     , Label14(label<ClickLabel>(SSTab1, "Label14", {2, 2160, 1800, 2175, 255},
                                 QString::fromUtf16(build::homePageAddress),
                                 {.alignment = Qt::AlignHCenter,
-                                 .font = windowFace(true),
+                                 .font = faces.window(true),
                                  .textColour = colours::link,
                                  .cursor = &m_hand,
                                  .role = QAccessible::Link}))

@@ -11,8 +11,11 @@ offscreen platform and under Xvfb without a window manager:
               closed through the window system (WM_DELETE_WINDOW) as soon as
               its window is mapped; time to the map as the X server reports it.
 
-Whole-process wall time and peak resident memory come from wait4(). Then the
-in-process latencies, from miv_latency (Google Benchmark), if it was built.
+Whole-process wall time and peak resident memory come from wait4(). Then one
+more in-process run of each side with miv_fontcount.so preloaded, which counts
+the font engines and fontconfig's matches and sorts made before the first
+paint: counts, unlike times, show a regression through a loaded machine. Then
+the in-process latencies, from miv_latency (Google Benchmark), if it was built.
 """
 
 import argparse
@@ -174,7 +177,19 @@ def print_breakdown(platform, floors, mivs):
         print(f'  {name:36} {"":16} Miv {statistics.median(r.figures[key] for r in mivs):7.2f} ms alone')
 
 
-def measure_platform(build, args, env, platform, table, breakdowns, display=None):
+FONT_COUNTS = [('font_engines', 'font engines'), ('fc_font_match', 'FcFontMatch calls'),
+               ('fc_font_sort', 'FcFontSort calls')]
+
+
+def print_font_counts(counts):
+    """What the fonts cost before the first paint, counted, on each platform."""
+    print('before the first paint, counted:')
+    for platform, floor, miv in counts:
+        for key, name in FONT_COUNTS:
+            print(f'  {platform + ": " + name:36} floor {int(floor[key]):7d}      Miv {int(miv[key]):7d}')
+
+
+def measure_platform(build, args, env, platform, table, breakdowns, counts, display=None):
     floor = os.path.join(build, 'bench', 'miv_floor')
     startup = os.path.join(build, 'bench', 'miv_startup')
     store = os.path.join(env['HOME'], 'startup.ini')
@@ -196,6 +211,13 @@ def measure_platform(build, args, env, platform, table, breakdowns, display=None
     row(table, f'{name}: wall time', 'ms', [r.wall_ms for r in floors], [r.wall_ms for r in mivs])
     row(table, f'{name}: peak memory', 'MiB', [r.rss_kib / 1024 for r in floors], [r.rss_kib / 1024 for r in mivs])
     breakdowns.append((name, floors, mivs))
+
+    counter = os.path.join(build, 'bench', 'miv_fontcount.so')
+    if os.path.exists(counter):
+        counted = dict(env, LD_PRELOAD=counter)
+        floor_figures = spawn([floor], counted).figures
+        seed(store)
+        counts.append((name, floor_figures, spawn([startup, store], counted).figures))
 
     if not display:
         return
@@ -259,16 +281,20 @@ def main():
     server = None
     try:
         env = child_environment(folder)
-        table, breakdowns = [], []
-        measure_platform(args.build, args, env, 'offscreen', table, breakdowns)
+        table, breakdowns, counts = [], [], []
+        measure_platform(args.build, args, env, 'offscreen', table, breakdowns, counts)
         server, display = start_xvfb()
-        measure_platform(args.build, args, env, 'xcb', table, breakdowns, display)
+        measure_platform(args.build, args, env, 'xcb', table, breakdowns, counts, display)
         print(f'{args.pairs} pairs after {args.warmup} warm-up pairs, {env["LANG"]}, '
               f'{os.cpu_count()} CPUs; target: Miv/floor ≤ {RATIO_TARGET:.2f} for first paint, map and memory\n')
         print_table(table)
         print()
         for platform, floors, mivs in breakdowns:
             print_breakdown(platform, floors, mivs)
+        if counts:
+            print_font_counts(counts)
+        else:
+            print('(miv_fontcount.so was not built: no fontconfig headers; the fonts are not counted)')
         if not args.no_latency:
             measure_latency(args.build, env)
     finally:

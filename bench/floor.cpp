@@ -42,6 +42,7 @@ int main(int argc, char* argv[])
 
     miv::bench::FirstPaint firstPaint(&window, [&] {
         report.mark("first_paint_ms");
+        report.countFonts();
         if (!untilClosed)
             QApplication::quit();
     });

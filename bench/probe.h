@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <QWidget>
 #include <ctime>
+#include <dlfcn.h>
 #include <functional>
 #include <utility>
 
@@ -43,15 +44,35 @@ public:
     void mark(const char* key) { add(key, nowNs() - startNs()); }
     void add(const char* key, qint64 ns) { m_lines.append({QString::fromLatin1(key), ns}); }
 
+    // What the fonts have cost in calls so far, when bench.py has preloaded its
+    // counter (fontcount.cpp); nothing otherwise.
+    void countFonts()
+    {
+        using Counter = void (*)(int*, int*, int*);
+        const auto counter = reinterpret_cast<Counter>(dlsym(RTLD_DEFAULT, "miv_bench_font_counts"));
+        if (!counter)
+            return;
+        int matches = 0;
+        int sorts = 0;
+        int engines = 0;
+        counter(&matches, &sorts, &engines);
+        m_counts = {{QStringLiteral("font_engines"), engines},
+                    {QStringLiteral("fc_font_match"), matches},
+                    {QStringLiteral("fc_font_sort"), sorts}};
+    }
+
     void print() const
     {
         QTextStream out(stdout);
         for (const auto& [key, ns] : m_lines)
             out << key << '=' << QString::number(double(ns) / 1e6, 'f', 3) << '\n';
+        for (const auto& [key, count] : m_counts)
+            out << key << '=' << count << '\n';
     }
 
 private:
     QList<std::pair<QString, qint64>> m_lines;
+    QList<std::pair<QString, int>> m_counts;
 };
 
 // Calls `done` once the window's first paint has been drawn and handed to the

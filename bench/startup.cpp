@@ -34,6 +34,7 @@ int main(int argc, char* argv[])
         report.mark("window_ms");
         firstPaint = std::make_unique<miv::bench::FirstPaint>(&form, [&] {
             report.mark("first_paint_ms");
+            report.countFonts();
             start = miv::bench::nowNs();
             form.close();
             report.add("unload_ms", miv::bench::nowNs() - start);

@@ -38,6 +38,8 @@ ensure_locales() {
 # Packages that building and running Miv needs, Qt's own texts in Russian among them.
 MIV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation fonts-ocr-a fonts-dejavu-core
     qt6-translations-l10n)
+# The window asks fontconfig, as Qt does, for the installed face behind each named one.
+MIV_BUILD_PACKAGES+=(libfontconfig-dev)
 
 # Packages that the tests need besides: a real X server and window manager for
 # the end-to-end suite, clang for the sanitizer and fuzzing builds, the linters,

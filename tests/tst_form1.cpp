@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QImageReader>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
@@ -86,6 +87,23 @@ const QList<Design>& design()
         {"Picture1", 2, 120, 120, 1695, 1695, false, QString(), QString(), 0, false, false, -1, -1, true},
     };
     return controls;
+}
+
+// A control shows the named face where it is installed, else the face that
+// Qt itself falls back on for the name at the control's size and weight: the
+// window names the stand-in, so that Qt does not search again for every font.
+// Empty when it does; otherwise what it shows instead.
+QString faceMismatch(const QFont& font, const QString& named)
+{
+    QFont asNamed = font;
+    asNamed.setFamily(named);
+    const QFontInfo expected(asNamed);
+    const QFontInfo shown(font);
+    if ((font.family() == named || font.family() == expected.family()) && shown.family() == expected.family()
+        && shown.styleName() == expected.styleName() && shown.pixelSize() == expected.pixelSize())
+        return QString();
+    return QStringLiteral("%1 (shown as %2 %3) for %4 (%5 %6)")
+        .arg(font.family(), shown.family(), shown.styleName(), named, expected.family(), expected.styleName());
 }
 
 QRect twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
@@ -184,6 +202,7 @@ private slots:
     void cleanup();
 
     void window();
+    void applicationFontKept();
     void windowIcon();
     void tabControl();
     void controls_data();
@@ -284,9 +303,29 @@ void tst_Form1::window()
     QVERIFY2(iconSizes.contains(QSize(16, 16)), "no 16 px window icon");
     QVERIFY2(iconSizes.contains(QSize(32, 32)), "no 32 px window icon");
 
-    QCOMPARE(form->font().family(), windowFace);
+    const QString mismatch = faceMismatch(form->font(), windowFace);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(form->font().pixelSize(), 11);
     QVERIFY(!form->font().bold());
+}
+
+// The window is made in its own face, which must not stay the application's:
+// Qt's message boxes and menus follow the desktop's font.
+void tst_Form1::applicationFontKept()
+{
+    const QFont before = QApplication::font();
+    QVERIFY(before != form->font());
+    const Form1 another(*fake);
+    QCOMPARE(QApplication::font(), before);
+
+    // A font that the program sets stays when the desktop's theme changes.
+    const auto restore = qScopeGuard([&] { QGuiApplication::setFont(before); });
+    QFont chosen = before;
+    chosen.setPixelSize(23);
+    QGuiApplication::setFont(chosen);
+    QEvent themeChange(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(form.get(), &themeChange);
+    QCOMPARE(QApplication::font(), chosen);
 }
 
 // The window shows the picture that miv.exe has for its icon on Windows, as
@@ -328,7 +367,8 @@ void tst_Form1::tabControl()
     QCOMPARE(tabs->tabText(2), u"Информация");
     QCOMPARE(form->SSTab1->currentIndex(), 0);
     QCOMPARE(tabs->shape(), QTabBar::RoundedSouth);
-    QCOMPARE(tabs->font().family(), windowFace);
+    const QString mismatch = faceMismatch(tabs->font(), windowFace);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(tabs->font().pixelSize(), 11);
 
     // One row along the bottom edge, 20 px high, each tab as wide as its
@@ -402,7 +442,8 @@ void tst_Form1::controls()
     if (!text.isNull())
         QCOMPARE(textOf(widget), text);
     if (!family.isNull()) {
-        QCOMPARE(widget->font().family(), family);
+        const QString mismatch = faceMismatch(widget->font(), family);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         QCOMPARE(widget->font().pixelSize(), qRound(points * 96 / 72));
         QCOMPARE(widget->font().bold(), bold);
         QCOMPARE(widget->font().underline(), underline);
