@@ -45,6 +45,8 @@ MIV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberatio
 MIV_TEST_PACKAGES=(locales python3 xvfb xauth openbox xdotool xclip wmctrl x11-utils imagemagick
     clang libclang-rt-14-dev llvm clang-format clang-tidy cppcheck
     desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file qt6-translations-l10n)
+# The screen-reader test's session and accessibility buses and its AT-SPI client.
+MIV_TEST_PACKAGES+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
 
 # Packages that bench/run.sh needs besides the build's: an X server without a
 # window manager, the Xlib headers of the closing helper, Google Benchmark.

@@ -325,8 +325,9 @@ def stop_process(process, grace=3):
 class Miv:
     """One run of the real program on a Display, seen only from outside."""
 
-    def __init__(self, display, home, scale=1, locale=None):
+    def __init__(self, display, home, scale=1, locale=None, env=None):
         self.display = display
+        self.extra_env = env or {}
         self.home = home
         self.scale = scale
         self.locale = locale or LOCALE
@@ -359,6 +360,7 @@ class Miv:
         }
         if self.scale != 1:
             env["QT_SCALE_FACTOR"] = str(self.scale)
+        env.update(self.extra_env)
         # In the sanitizer build, the program must report and stop as the other tests do.
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
