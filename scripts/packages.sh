@@ -47,6 +47,8 @@ MIV_TEST_PACKAGES=(locales python3 xvfb xauth openbox xdotool xclip wmctrl x11-u
     desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file qt6-translations-l10n)
 # The screen-reader test's session and accessibility buses and its AT-SPI client.
 MIV_TEST_PACKAGES+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
+# The Wayland test's compositor and Qt's Wayland platform.
+MIV_TEST_PACKAGES+=(weston qt6-wayland)
 
 # Packages that bench/run.sh needs besides the build's: an X server without a
 # window manager, the Xlib headers of the closing helper, Google Benchmark.

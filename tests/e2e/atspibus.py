@@ -46,8 +46,13 @@ def require_components():
         from gi.repository import Atspi  # noqa: F401
     except (ImportError, ValueError) as error:
         missing.append(f"the AT-SPI client library ({error})")
+    skip_if_missing("screen-reader", missing)
+
+
+def skip_if_missing(tests, missing):
+    """Exits with the skip status, saying why, when some component of these tests is not there."""
     if missing:
-        print(f"screen-reader tests skipped: missing {', '.join(missing)} (./test.sh installs them)", file=sys.stderr)
+        print(f"{tests} tests skipped: missing {', '.join(missing)} (./test.sh installs them)", file=sys.stderr)
         sys.exit(d.SKIP)
 
 
@@ -55,8 +60,7 @@ class Bus:
     """A session bus and an accessibility bus of their own, in a folder of their own."""
 
     def __init__(self, workdir):
-        self.folder = tempfile.mkdtemp(prefix="bus-", dir=workdir)
-        os.chmod(self.folder, 0o700)
+        self.folder = tempfile.mkdtemp(prefix="bus-", dir=workdir)  # only ours can reach the sockets
         self.daemon = None
         self.launcher = None
         self.address = None
@@ -251,3 +255,15 @@ class ScreenReader:
         if not self.Atspi.Component.grab_focus(accessible):
             raise AssertionError(f"{accessible.get_name()!r} did not take the focus")
         d.wait_until(lambda: "focused" in self.states(accessible), f"{accessible.get_name()!r} to have the focus")
+
+
+class ScreenReaderTestCase(d.MivTestCase):
+    """A test class with a Display, a bus of its own and a screen reader on it."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.bus = Bus(cls.workdir)
+        cls.addClassCleanup(cls.bus.stop)
+        cls.bus.start()
+        cls.reader = ScreenReader(cls.bus)

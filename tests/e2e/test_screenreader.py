@@ -38,15 +38,7 @@ TABS = {
 FRAME_ROLES = {"frame", "filler", "page tab list", "page tab"}
 
 
-class ScreenReaderTest(d.MivTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.bus = atspibus.Bus(cls.workdir)
-        cls.addClassCleanup(cls.bus.stop)
-        cls.bus.start()
-        cls.reader = atspibus.ScreenReader(cls.bus)
-
+class ScreenReaderTest(atspibus.ScreenReaderTestCase):
     def start(self, home=None):
         miv = d.Miv(self.display, home or self.new_home(), env=self.bus.environment())
         self.addCleanup(miv.stop)
