@@ -62,8 +62,8 @@ class ScreenReaderTest(atspibus.ScreenReaderTestCase):
     def test_each_tab_reads_every_control_by_name_and_role(self):
         miv, app = self.start()
         self.assertEqual((app.get_role_name(), app.get_name()), ("application", "Miv"))
-        self.assertEqual([(w.get_role_name(), w.get_name()) for w in self.reader.descendants(app)][:1],
-                         [("frame", "Miv")])
+        window = app.get_child_at_index(0)
+        self.assertEqual((app.get_child_count(), window.get_role_name(), window.get_name()), (1, "frame", "Miv"))
         self.assertEqual([name for _, name in self.reader.shown(app, {"page tab"})],
                          [caption for caption, _ in TABS.values()])
         for tab in (d.OPTIONS, d.INFO, d.MAIN):
