@@ -105,8 +105,10 @@ void describeForScreenReaders(Form1& form)
     // Each path field stands under the choice that enables it.
     form.Text1->setAccessibleName(withoutColon(form.Check2->text()));
     form.Text2->setAccessibleName(withoutColon(form.Option2->text()));
-    // The picture takes the focus, so it needs a name; it illustrates the program named beside it.
+    // The picture takes the focus, so it needs a name; it illustrates the program named beside it,
+    // a ruble note and a dollar coin, which the line under that name says in words.
     form.Picture1->setAccessibleName(form.Label9->text());
+    form.Picture1->setAccessibleDescription(form.Label10->text());
 }
 
 } // namespace miv

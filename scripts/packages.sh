@@ -51,6 +51,10 @@ MIV_TEST_PACKAGES=(locales python3 xvfb xauth openbox xdotool xclip wmctrl x11-u
 # The completion beep heard: a sound server of the test's own, its tools, and
 # the event-sound library with its PulseAudio back end and the sound theme.
 MIV_TEST_PACKAGES+=(pulseaudio pulseaudio-utils libcanberra0 libcanberra-pulse sound-theme-freedesktop)
+# The screen-reader test's session and accessibility buses and its AT-SPI client.
+MIV_TEST_PACKAGES+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
+# The Wayland test's compositor and Qt's Wayland platform.
+MIV_TEST_PACKAGES+=(weston qt6-wayland)
 
 # Packages that bench/run.sh needs besides the build's: an X server without a
 # window manager, the Xlib headers of the closing helper, Google Benchmark.

@@ -23,6 +23,8 @@ private slots:
     void firstWindowHasTheRoles(); // first: it needs the process's first window
     void rolesAndNames_data();
     void rolesAndNames();
+    void descriptions_data();
+    void descriptions();
     void everyReachableControlIsNamed();
     void fieldsAreLabelledByTheirCaptions_data();
     void fieldsAreLabelledByTheirCaptions();
@@ -109,6 +111,30 @@ void tst_Accessibility::rolesAndNames()
     QVERIFY(iface);
     QCOMPARE(iface->role(), role);
     QCOMPARE(iface->text(QAccessible::Name), name);
+}
+
+void tst_Accessibility::descriptions_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("description");
+
+    const QString hint = QStringLiteral("Дробную часть отеляйте запятой.");
+    QTest::newRow("rate field") << "txtK" << hint;
+    QTest::newRow("dollar field") << "txtS" << hint;
+    QTest::newRow("ruble field") << "txtR" << hint;
+    QTest::newRow("picture") << "Picture1"
+                             << "Программа для пересчета рублей в доллары и обратно.";
+}
+
+// What a screen reader says after the name: the hint for typing, what the picture shows.
+void tst_Accessibility::descriptions()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, description);
+
+    QAccessibleInterface* iface = interfaceOf(control);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Description), description);
 }
 
 // A control added later without a name, or a label-button left as plain text, shows here.

@@ -330,12 +330,11 @@ class Miv:
         self.home = home
         self.scale = scale
         self.locale = locale or LOCALE
-        self.env = env or {}
+        # Variables that a test gives the program besides, PATH among them; may change before start().
+        self.extra_env = dict(env or {})
         self.process = None
         self.wid = 0
         self._tab_centres = None
-        # Set before start(): variables that a test gives the program besides, PATH among them.
-        self.extra_env = {}
 
     @property
     def config_home(self):
@@ -364,7 +363,6 @@ class Miv:
             # caller's, nor to one that the sound library would start by itself.
             "PULSE_SERVER": "unix:" + os.path.join(runtime, "pulse", "native"),
         }
-        env.update(self.env)
         if self.scale != 1:
             env["QT_SCALE_FACTOR"] = str(self.scale)
         # In the sanitizer build, the program must report and stop as the other tests do.
