@@ -21,22 +21,23 @@ void Form1::Label14_Click() { m_module.OpenHomePage(); }
 void Module1::OpenHomePage()
 {
     const QString homePage = QString::fromUtf16(build::homePageAddress);
-    QString browserPath;
+    // What the user is shown if the start fails.
+    QString command = commandLine(QString(), homePage);
     try {
         const BrowserPanel panel = browserPanel(m_form);
         const BrowserChoice choice = browserChoice(panel);
-        // No program is named then, so a failure shows the address alone.
         if (opensInDefaultBrowser(choice)) {
-            m_platform.OpenInDefaultBrowser(homePageAddress(homePage));
+            // The desktop picks the program: the address is all there is to show.
+            command = homePageAddress(homePage);
+            m_platform.OpenInDefaultBrowser(command);
             return;
         }
-        browserPath = launchPath(choice, panel);
-        // The path is handed over whole, never re-split at its spaces; the
-        // command line is what the user is shown if the start fails.
+        const QString browserPath = launchPath(choice, panel);
+        command = commandLine(browserPath, homePage);
+        // The path is handed over whole, never re-split at its spaces.
         m_platform.StartProcess(browserPath, homePageAddress(homePage), WindowState::MinimizedWithFocus);
     } catch (const Failure&) {
-        m_platform.ShowMessageBox(launchFailureMessage(commandLine(browserPath, homePage), homePage),
-                                  MessageStyle::Stop, std::nullopt);
+        m_platform.ShowMessageBox(launchFailureMessage(command, homePage), MessageStyle::Stop, std::nullopt);
     }
 }
 

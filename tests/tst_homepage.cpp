@@ -198,9 +198,9 @@ void tst_HomePage::failureShowsTheCommand_data()
         + homePage + QStringLiteral(" в адресной строке обозревателя.");
     const QString first = QStringLiteral("Ошибка!\rВозникла ошибка при выполнении следующей команды: ");
 
-    // The default browser is started by no path the user could check: the path part stays empty.
+    // The desktop's default browser is started by no path the user could check: the address alone.
     QTest::newRow("state 0: the standard browser's path, if it has one")
-        << "0" << QString() << first + standardBrowser + u' ' + address + last;
+        << "0" << QString() << first + (standardBrowser.isNull() ? address : standardBrowser + u' ' + address) + last;
     QTest::newRow("state 1: a path with spaces, leading and trailing")
         << "1"
         << " D:\\My IE\\iexplore.exe  " << first + " D:\\My IE\\iexplore.exe   " + address + last;
