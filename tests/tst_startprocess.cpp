@@ -314,8 +314,9 @@ void tst_StartProcess::linkShowsTheStopBox()
         const QStringList lines = box.text.split(u'\n');
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[0], QStringLiteral("Ошибка!"));
-        QCOMPARE(lines[1],
-                 QStringLiteral("Возникла ошибка при выполнении следующей команды: ") + program + u' ' + address);
+        // The default browser is started by no path: the address alone is the command.
+        const QString command = program.isNull() ? address : program + u' ' + address;
+        QCOMPARE(lines[1], QStringLiteral("Возникла ошибка при выполнении следующей команды: ") + command);
         // Nothing changed, so the user can correct the path and click again.
         QCOMPARE(form.Option2->isChecked(), state == u"2");
         QCOMPARE(checkValue(form.Check2), int(state == u"1"));
