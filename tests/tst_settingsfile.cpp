@@ -77,6 +77,8 @@ private slots:
     void saveRemovesAbandonedDrafts();
     void saveRemovesAbandonedScratchFolders_data();
     void saveRemovesAbandonedScratchFolders();
+    void draftsGoToMemory_data();
+    void draftsGoToMemory();
 
 private:
     // Tells the store where this run makes its drafts.
@@ -776,6 +778,54 @@ void tst_SettingsFile::saveRemovesAbandonedScratchFolders()
     QCOMPARE(reread({{u"Startup/Kurs"_s, QString()}}), (Reads{{u"Startup/Kurs"_s, u"31"_s}}));
 #else
     QSKIP("no scratch folders here");
+#endif
+}
+
+void tst_SettingsFile::draftsGoToMemory_data()
+{
+    QTest::addColumn<QString>("runtime"); // $XDG_RUNTIME_DIR; null: unset
+    QTest::addColumn<QString>("expected"); // where the drafts go; the runtime folder when "runtime"
+
+    QTest::newRow("a runtime folder in memory") << u"runtime"_s << u"runtime"_s;
+    QTest::newRow("no runtime folder") << QString() << u"/dev/shm"_s;
+    QTest::newRow("a runtime folder that is not there") << u"/nonexistent/run/user/1000"_s << u"/dev/shm"_s;
+}
+
+// Where a memory file system is at hand the disk sees one flush of the file: the drafts go there by default.
+void tst_SettingsFile::draftsGoToMemory()
+{
+#ifdef Q_OS_LINUX
+    if (m_drafts != Drafts::InScratchFolder)
+        QSKIP("once is enough");
+    QFETCH(QString, runtime);
+    QFETCH(QString, expected);
+    if (!QFileInfo(u"/dev/shm"_s).isDir())
+        QSKIP("no /dev/shm here");
+
+    const QTemporaryDir memory(u"/dev/shm/tst_settingsfile-XXXXXX"_s);
+    QVERIFY(memory.isValid());
+    if (runtime == u"runtime")
+        runtime = expected = memory.path();
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("XDG_RUNTIME_DIR", before);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    });
+    if (runtime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+    SettingsFile settings(m_path);
+    QCOMPARE(settings.scratchParent(), expected);
+    settings.write({{u"Startup/Kurs"_s, u"31"_s}});
+    QCOMPARE(reread({{u"Startup/Kurs"_s, QString()}}), (Reads{{u"Startup/Kurs"_s, u"31"_s}}));
+    QCOMPARE(folderEntries(memory.path()), QStringList());
+#else
+    QSKIP("memory file systems are found on Linux");
 #endif
 }
 

@@ -322,6 +322,13 @@ def stop_process(process, grace=3):
         process.wait(timeout=grace)
 
 
+def quiet_sound(folder):
+    """The completion beep's sound goes to a server in `folder`, where none listens
+    unless a test starts one: never to the caller's, nor to one that the sound
+    library would start by itself, nor past the sound server to a sound card."""
+    return {"PULSE_SERVER": "unix:" + os.path.join(folder, "pulse", "native"), "CANBERRA_DRIVER": "pulse"}
+
+
 class Miv:
     """One run of the real program on a Display, seen only from outside."""
 
@@ -358,10 +365,7 @@ class Miv:
             "LC_ALL": self.locale,
             "QT_QPA_PLATFORM": "xcb",
             "NO_AT_BRIDGE": "1",
-            # The completion beep's sound goes to a server in the program's own runtime
-            # folder, where none listens unless a test starts one: never to the
-            # caller's, nor to one that the sound library would start by itself.
-            "PULSE_SERVER": "unix:" + os.path.join(runtime, "pulse", "native"),
+            **quiet_sound(runtime),
         }
         if self.scale != 1:
             env["QT_SCALE_FACTOR"] = str(self.scale)

@@ -129,6 +129,7 @@ class WaylandTest(atspibus.ScreenReaderTestCase):
             "LANG": d.LOCALE,
             "LC_ALL": d.LOCALE,
             "QT_QPA_PLATFORM": "wayland",
+            **d.quiet_sound(home),
             **self.compositor.environment(),
             **self.bus.environment(),
         }

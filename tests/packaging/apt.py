@@ -10,6 +10,7 @@ package and checks that only the user's settings are left. Exit 77 (skipped)
 where it cannot run as root with apt-get, or where a miv is installed already.
 """
 
+import fcntl
 import os
 import shutil
 import signal
@@ -151,6 +152,9 @@ def main():
     for tool in ("apt-get", "dpkg", "dpkg-query", "cpack", "lintian"):
         if not shutil.which(tool, path=APT_ENV["PATH"]):
             skip(f"{tool} is not installed (scripts/packages.sh lists its package)")
+    # CTest's lock serialises one test run; another checkout's run on this machine waits here.
+    lock = open("/run/lock/miv-apt-test.lock" if os.path.isdir("/run/lock") else "/tmp/miv-apt-test.lock", "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     if installed() or os.path.lexists("/usr/bin/miv"):
         skip("a miv is installed on this machine already, and this test would replace it")
     missing = [tool for tool in d.TOOLS if not shutil.which(tool, path=d.TOOL_PATH)]
@@ -184,7 +188,7 @@ def main():
         # Whatever remove kept of a removed package, purge takes; Miv has no conffiles to keep.
         run(["dpkg", "--purge", "miv"])
         ours = False
-        left = [path for path in files if os.path.lexists(path)]
+        left = [path for path in files + ["/usr/share/doc/miv"] if os.path.lexists(path)]
         if left:
             raise Failed(f"removing the package left {left}")
         if installed():
@@ -197,8 +201,12 @@ def main():
         print(f"FAIL: {failure}")
         return 1
     finally:
+        # The purge must run to its end, never be cut short by the budget or a signal.
+        signal.alarm(0)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
         if ours:
-            subprocess.run(APT + ["purge", "miv"], env=APT_ENV, stdin=subprocess.DEVNULL, capture_output=True)
+            subprocess.run(APT + ["purge", "miv"], env=APT_ENV, stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=45)
         shutil.rmtree(work, ignore_errors=True)
 
 
