@@ -20,8 +20,11 @@ ensure_packages() {
         fi
     fi
     echo "Installing ${missing[*]}" >&2
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+    # Another install under way (a second checkout's script, the desktop's
+    # updater) holds dpkg's lock: wait for it rather than fail at once.
+    local wait=(-o DPkg::Lock::Timeout=900)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" update -q >/dev/null
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # ensure_locales NAME... (for example ru_RU.UTF-8): the tests read and write numbers in them.
