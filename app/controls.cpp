@@ -1,10 +1,14 @@
 #include "controls.h"
 
 #include "failure.h"
+#include "tabcontrol.h"
 
+#include <QCursor>
 #include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
+#include <QStyle>
 #include <QValidator>
 #include <memory>
 
@@ -62,6 +66,72 @@ namespace {
         const LimitedLineEdit* const m_field;
         QString m_shown; // the text before the change being validated
     };
+
+    // A face whose line is taller than the box (the OCR-A face in Label12) would
+    // lose the foot of its letters below the box. Such a one-line caption is
+    // drawn raised, so that the letters, which are smaller than the line, stand
+    // inside the box.
+    class CaptionLabel final : public QLabel
+    {
+    public:
+        using QLabel::QLabel;
+
+    protected:
+        void paintEvent(QPaintEvent* event) override
+        {
+            const QFontMetrics metrics = fontMetrics();
+            const QRect letters = metrics.tightBoundingRect(text());
+            const QRect box = contentsRect();
+            if (metrics.ascent() + letters.bottom() < box.height() || metrics.horizontalAdvance(text()) > box.width()) {
+                QLabel::paintEvent(event);
+                return;
+            }
+            const int baseline = box.top() + std::max(0, (box.height() - letters.height()) / 2) - letters.top();
+            const QRect line(box.left(), baseline - metrics.ascent(), box.width(), metrics.height());
+            QPainter painter(this);
+            style()->drawItemText(&painter, line, int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop, palette(),
+                                  isEnabled(), text(), foregroundRole());
+        }
+    };
+
+    template <typename W> W* named(QWidget* parent, const char* name)
+    {
+        auto* widget = new W(parent);
+        widget->setObjectName(QLatin1StringView(name));
+        return widget;
+    }
+
+    template <typename W> W* placed(TabControl* tabs, const char* name, const Place& place)
+    {
+        W* widget = named<W>(tabs, name);
+        widget->setGeometry(px(place.left), px(place.top), px(place.width), px(place.height));
+        tabs->addMember(place.tab, widget);
+        return widget;
+    }
+
+    // Labels wrap their caption at word boundaries inside their box. They let
+    // the page show through: the style draws the page lighter than the button
+    // face, and no label stands over another control. A label is fitted to its
+    // caption last, once its font and border are what they will stay.
+    void caption(QLabel* l, const QString& text, const LabelLook& look)
+    {
+        l->setText(text);
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(look.alignment | Qt::AlignTop);
+        l->setWordWrap(true);
+    }
+
+    void dress(QLabel* l, const LabelLook& look)
+    {
+        if (look.font)
+            l->setFont(*look.font);
+        if (look.textColour)
+            setTextColour(l, *look.textColour);
+        if (look.fitsCaption) {
+            l->setWordWrap(false);
+            l->resize(l->sizeHint());
+        }
+    }
 
 } // namespace
 
@@ -228,6 +298,80 @@ QString installedFace(const QString& family)
         return QString::fromUtf8(reinterpret_cast<const char*>(found));
 #endif
     return family;
+}
+
+TabControl* tabControl(QWidget* window, const char* name, int width, int height, const QStringList& captions)
+{
+    auto* tabs = named<TabControl>(window, name);
+    tabs->setGeometry(0, 0, px(width), px(height));
+    tabs->setTabHeight(20);
+    for (const QString& caption : captions)
+        tabs->addTab(caption);
+    tabs->setCurrentIndex(0);
+    return tabs;
+}
+
+QLabel* label(TabControl* tabs, const char* name, const Place& place, const QString& text, const LabelLook& look)
+{
+    auto* l = placed<CaptionLabel>(tabs, name, place);
+    caption(l, text, look);
+    dress(l, look);
+    return l;
+}
+
+ClickLabel* clickLabel(TabControl* tabs, const char* name, const Place& place, const QString& text,
+                       QAccessible::Role role, const QCursor& cursor, const LabelLook& look)
+{
+    auto* l = placed<ClickLabel>(tabs, name, place);
+    l->setAccessibleRole(role);
+    caption(l, text, look);
+    if (role == QAccessible::Button) {
+        l->setFlatBorder(true);
+        l->setAutoFillBackground(true);
+        l->setBackgroundRole(QPalette::Base);
+        setTextColour(l, l->palette().color(QPalette::Text));
+    }
+    l->setCursor(cursor);
+    dress(l, look);
+    return l;
+}
+
+LimitedLineEdit* field(TabControl* tabs, const char* name, const Place& place, const QString& text,
+                       const FieldLook& look)
+{
+    auto* f = placed<LimitedLineEdit>(tabs, name, place);
+    f->setText(text);
+    f->setTypingLimit(look.typingLimit);
+    if (look.font)
+        f->setFont(*look.font);
+    f->setEnabled(look.enabled);
+    return f;
+}
+
+QCheckBox* checkBox(TabControl* tabs, const char* name, const Place& place, const QString& caption,
+                    Qt::CheckState state)
+{
+    auto* b = placed<QCheckBox>(tabs, name, place);
+    b->setText(caption);
+    b->setCheckState(state);
+    return b;
+}
+
+QRadioButton* optionButton(TabControl* tabs, const char* name, const Place& place, const QString& caption,
+                           bool selected)
+{
+    auto* b = placed<QRadioButton>(tabs, name, place);
+    b->setText(caption);
+    b->setChecked(selected);
+    return b;
+}
+
+PictureBox* picture(TabControl* tabs, const char* name, const Place& place, const QString& file)
+{
+    auto* p = placed<PictureBox>(tabs, name, place);
+    p->setFocusPolicy(Qt::StrongFocus);
+    p->setPictureFile(file);
+    return p;
 }
 
 } // namespace miv

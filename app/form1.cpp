@@ -13,18 +13,11 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QImageReader>
-#include <QPainter>
 #include <QRadioButton>
-#include <QStyle>
 #include <QTabBar>
-#include <optional>
-#include <type_traits>
 
 namespace miv {
 namespace {
-
-    // The window was laid out in twips; 15 of them make one pixel.
-    constexpr int px(int twips) { return twips / 15; }
 
     // Point sizes become pixel sizes at 96 dots per inch, so that text keeps
     // its place in the pixel layout whatever resolution the screen reports.
@@ -77,161 +70,6 @@ namespace {
         QFont m_desktop;
     };
 
-    // A control's tab, and its place on it: left, top, width and height in twips.
-    struct Place
-    {
-        int tab;
-        int left, top, width, height;
-    };
-
-    // The rest of a control's look, and its first state. What a control's
-    // description leaves out stays as Qt makes it or as the window gives it.
-    struct Look
-    {
-        Qt::Alignment alignment = Qt::AlignLeft; // a label's caption's, across its box
-        std::optional<QFont> font = std::nullopt; // none: the window's
-        std::optional<QColor> textColour = std::nullopt; // none: the style's
-        bool buttonLike = false; // a ClickLabel's
-        const QCursor* cursor = nullptr; // none: Qt's for the kind of control
-        bool fitsCaption = false; // a label's: on one line, from its place, in its font
-        QAccessible::Role role = QAccessible::NoRole; // a ClickLabel's, for screen readers
-        int typingLimit = 0; // a field's; 0: none
-        Qt::CheckState check = Qt::Unchecked; // a check box's or option button's
-        std::optional<Qt::FocusPolicy> focus = std::nullopt; // none: Qt's for the kind of control
-        bool enabled = true;
-    };
-
-    template <typename W> W* make(QWidget* parent, const char* name)
-    {
-        auto* widget = new W(parent);
-        widget->setObjectName(QLatin1StringView(name));
-        return widget;
-    }
-
-    template <typename W> W* control(TabControl* tabs, const char* name, const Place& place)
-    {
-        W* widget = make<W>(tabs, name);
-        widget->setGeometry(px(place.left), px(place.top), px(place.width), px(place.height));
-        tabs->addMember(place.tab, widget);
-        return widget;
-    }
-
-    // What every kind of control takes from its look.
-    void dress(QWidget* widget, const Look& look)
-    {
-        if (look.font)
-            widget->setFont(*look.font);
-        if (look.textColour)
-            setTextColour(widget, *look.textColour);
-        if (look.cursor)
-            widget->setCursor(*look.cursor);
-        if (look.focus)
-            widget->setFocusPolicy(*look.focus);
-        if (!look.enabled)
-            widget->setEnabled(false);
-    }
-
-    // The look of a label that stands for a button.
-    void makeButtonLike(ClickLabel* l)
-    {
-        l->setFlatBorder(true);
-        l->setAutoFillBackground(true);
-        l->setBackgroundRole(QPalette::Base);
-        setTextColour(l, l->palette().color(QPalette::Text));
-    }
-
-    // A label that sizes itself to its caption on one line, from its place.
-    void fitToCaption(QLabel* l)
-    {
-        l->setWordWrap(false);
-        l->resize(l->sizeHint());
-    }
-
-    // A face whose line is taller than the box (the OCR-A face in Label12) would
-    // lose the foot of its letters below the box. Such a one-line caption is
-    // drawn raised, so that the letters, which are smaller than the line, stand
-    // inside the box.
-    class CaptionLabel final : public QLabel
-    {
-    public:
-        using QLabel::QLabel;
-
-    protected:
-        void paintEvent(QPaintEvent* event) override
-        {
-            const QFontMetrics metrics = fontMetrics();
-            const QRect letters = metrics.tightBoundingRect(text());
-            const QRect box = contentsRect();
-            if (metrics.ascent() + letters.bottom() < box.height() || metrics.horizontalAdvance(text()) > box.width()) {
-                QLabel::paintEvent(event);
-                return;
-            }
-            const int baseline = box.top() + std::max(0, (box.height() - letters.height()) / 2) - letters.top();
-            const QRect line(box.left(), baseline - metrics.ascent(), box.width(), metrics.height());
-            QPainter painter(this);
-            style()->drawItemText(&painter, line, int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop, palette(),
-                                  isEnabled(), text(), foregroundRole());
-        }
-    };
-
-    // Labels wrap their caption at word boundaries inside their box. They let
-    // the page show through: the style draws the page lighter than the button
-    // face, and no label stands over another control. A label is fitted to its
-    // caption last, once its font and border are what they will stay.
-    template <typename L = CaptionLabel>
-    L* label(TabControl* tabs, const char* name, const Place& place, const QString& caption, const Look& look = {})
-    {
-        L* l = control<L>(tabs, name, place);
-        if constexpr (std::is_same_v<L, ClickLabel>)
-            l->setAccessibleRole(look.role);
-        l->setText(caption);
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(look.alignment | Qt::AlignTop);
-        l->setWordWrap(true);
-        if constexpr (std::is_same_v<L, ClickLabel>) {
-            if (look.buttonLike)
-                makeButtonLike(l);
-        }
-        dress(l, look);
-        if (look.fitsCaption)
-            fitToCaption(l);
-        return l;
-    }
-
-    LimitedLineEdit* field(TabControl* tabs, const char* name, const Place& place, const QString& text,
-                           const Look& look = {})
-    {
-        auto* f = control<LimitedLineEdit>(tabs, name, place);
-        f->setText(text);
-        f->setTypingLimit(look.typingLimit);
-        dress(f, look);
-        return f;
-    }
-
-    template <typename B>
-    B* button(TabControl* tabs, const char* name, const Place& place, const QString& caption, const Look& look = {})
-    {
-        B* b = control<B>(tabs, name, place);
-        b->setText(caption);
-        if (look.check != Qt::Unchecked) {
-            if constexpr (std::is_same_v<B, QCheckBox>)
-                b->setCheckState(look.check);
-            else
-                b->setChecked(true);
-        }
-        dress(b, look);
-        return b;
-    }
-
-    PictureBox* picture(TabControl* tabs, const char* name, const Place& place, const QString& file,
-                        const Look& look = {})
-    {
-        auto* p = control<PictureBox>(tabs, name, place);
-        dress(p, look);
-        p->setPictureFile(file);
-        return p;
-    }
-
     // QtGui reads PNG itself. Told the format, and told not to guess it, the
     // reader does not load every image plugin first to ask whether it reads
     // PNG better, which would cost more than a millisecond at start-up.
@@ -249,40 +87,6 @@ namespace {
         icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-16.png")));
         icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-32.png")));
         return icon;
-    }
-
-    // The window's own look. It comes before the controls are made: they take
-    // its font, and those that fit their caption measure it in that font.
-    QWidget* dressed(QWidget* window, const QFont& font)
-    {
-        window->setObjectName(QStringLiteral("Form1"));
-        window->setWindowTitle(QStringLiteral("Miv"));
-        window->setWindowIcon(windowIconImages());
-        window->setFont(font);
-        window->setFixedSize(px(4725), px(2730));
-        return window;
-    }
-
-    // The tab control fills the window; every other control stands on one of its tabs.
-    TabControl* tabControl(QWidget* window, const char* name, int width, int height, const QStringList& captions)
-    {
-        auto* tabs = make<TabControl>(window, name);
-        tabs->setGeometry(0, 0, px(width), px(height));
-        tabs->setTabHeight(20);
-        for (const QString& caption : captions)
-            tabs->addTab(caption);
-        tabs->setCurrentIndex(0);
-        return tabs;
-    }
-
-    // The two conversion labels, side by side, look alike.
-    Look conversionButton(const QFont& font, const QCursor* hand)
-    {
-        return {.alignment = Qt::AlignHCenter,
-                .font = font,
-                .buttonLike = true,
-                .cursor = hand,
-                .role = QAccessible::Button};
     }
 
     QString credit() { return QStringLiteral("Написано на C++ с библиотекой Qt 6"); }
@@ -343,70 +147,77 @@ Form1::Form1(Platform& platform, const WindowFaces& faces)
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_hand(pngImage(QStringLiteral(":/assets/hand.png")), 5, 0) // the fingertip
-    , SSTab1(tabControl(dressed(this, faces.window()), "SSTab1", 4695, 2655,
-                        {QStringLiteral("Главная"), QStringLiteral("Опции"), QStringLiteral("Информация")}))
-    , Label1(label(SSTab1, "Label1", {0, 1800, 120, 1215, 375}, QStringLiteral("Курс:"),
-                   {.alignment = Qt::AlignRight, .font = faces.arial(15.75)}))
-    , Label2(label(SSTab1, "Label2", {0, 600, 840, 1215, 255}, QStringLiteral("Баксов:")))
-    , Label3(label(SSTab1, "Label3", {0, 2400, 840, 1815, 255}, QStringLiteral("Рублев:")))
-    , Label4(label<ClickLabel>(SSTab1, "Label4", {0, 600, 1680, 1575, 315}, QStringLiteral("В рубли >"),
-                               conversionButton(faces.arial(12, true), &m_hand)))
-    , Label5(label<ClickLabel>(SSTab1, "Label5", {0, 2400, 1680, 1575, 315}, QStringLiteral("< В доллары"),
-                               conversionButton(faces.arial(12, true), &m_hand)))
-    , Label6(label<ClickLabel>(SSTab1, "Label6", {0, 3840, 2400, 765, 225}, QStringLiteral("Выход"),
-                               {.alignment = Qt::AlignHCenter,
-                                .buttonLike = true,
-                                .cursor = &m_hand,
-                                .fitsCaption = true,
-                                .role = QAccessible::Button}))
-    , Label7(
-          label(SSTab1, "Label7", {0, 480, 120, 975, 615}, QStringLiteral("Miv"), {.font = faces.arial(26.25, true)}))
-    , Label8(label(SSTab1, "Label8", {0, 120, 120, 285, 195}, QStringLiteral("kv's")))
-    , Label15(label(SSTab1, "Label15", {0, 2160, 600, 2205, 180}, QStringLiteral("Дробную часть отеляйте запятой."),
-                    {.font = faces.arial(6.75), .fitsCaption = true}))
-    , txtK(field(SSTab1, "txtK", {0, 3120, 120, 1095, 465}, QStringLiteral("25"),
-                 {.font = faces.arial(15.75, true), .typingLimit = 5}))
-    , txtS(field(SSTab1, "txtS", {0, 600, 1080, 1575, 450}, QStringLiteral("100"),
-                 {.font = faces.arial(14.25), .typingLimit = 9}))
-    , txtR(field(SSTab1, "txtR", {0, 2400, 1080, 1575, 450}, QStringLiteral("100"),
-                 {.font = faces.arial(14.25), .typingLimit = 9}))
-    , Check1(button<QCheckBox>(SSTab1, "Check1", {1, 120, 240, 4455, 255},
-                               QStringLiteral("Звуковой сигнал после выполнения операции."), {.check = Qt::Checked}))
-    , Option1(button<QRadioButton>(SSTab1, "Option1", {1, 120, 600, 4455, 255},
-                                   QStringLiteral("Броузер MSIE 4.0 или выше"), {.check = Qt::Checked}))
-    , Check2(button<QCheckBox>(SSTab1, "Check2", {1, 240, 840, 4380, 255},
-                               QStringLiteral("Установлен не в C:\\Program Files\\Internet Explorer, а в:")))
-    , Text1(field(SSTab1, "Text1", {1, 240, 1080, 4335, 285},
-                  QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe"), {.enabled = false}))
-    , Option2(button<QRadioButton>(SSTab1, "Option2", {1, 120, 1440, 4455, 255},
-                                   QStringLiteral("Другой броузер, EXE расположен в:")))
-    , Text2(field(SSTab1, "Text2", {1, 240, 1680, 4335, 285},
-                  QStringLiteral("C:\\Program Files\\Netscape\\netscape.exe"), {.enabled = false}))
-    , lblVer(label(SSTab1, "lblVer", {2, 240, 1920, 1455, 255}, QStringLiteral("ver"), {.alignment = Qt::AlignHCenter}))
-    , Label9(label(SSTab1, "Label9", {2, 2040, 120, 2535, 495}, QStringLiteral("kv's Miv"),
-                   {.font = faces.arial(26.25, true)}))
-    , Label10(label(SSTab1, "Label10", {2, 1920, 720, 2655, 375},
-                    QStringLiteral("Программа для пересчета рублей в доллары и обратно."),
-                    {.alignment = Qt::AlignHCenter}))
-    , Label11(label(SSTab1, "Label11", {2, 2040, 1200, 2415, 255}, QStringLiteral("Автор:"),
-                    {.alignment = Qt::AlignHCenter}))
-    , Label12(label(SSTab1, "Label12", {2, 1920, 1440, 2655, 255}, QStringLiteral("Kir Vetrov"),
-                    {.alignment = Qt::AlignHCenter, .font = faces.ocrA(14.25), .textColour = colours::authorName}))
-    , Label13(label(SSTab1, "Label13", {2, 1920, 2040, 2655, 150}, credit(),
-                    {.alignment = Qt::AlignHCenter, .font = faces.arial(6)}))
-    , Label14(label<ClickLabel>(SSTab1, "Label14", {2, 2160, 1800, 2175, 255},
-                                QString::fromUtf16(build::homePageAddress),
-                                {.alignment = Qt::AlignHCenter,
-                                 .font = faces.window(true),
-                                 .textColour = colours::link,
-                                 .cursor = &m_hand,
-                                 .role = QAccessible::Link}))
-    , Picture1(picture(SSTab1, "Picture1", {2, 120, 120, 1695, 1695},
-                       QStringLiteral(":/assets/info.gif"), // shown on the third tab only
-                       {.focus = Qt::StrongFocus}))
     , m_platform(platform)
     , m_module(*this, platform)
 {
+    // The window's own look comes first: the controls take its font, and those
+    // that fit their caption measure it in that font.
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Miv"));
+    setWindowIcon(windowIconImages());
+    setFont(faces.window());
+    setFixedSize(px(4725), px(2730));
+
+    SSTab1 = tabControl(this, "SSTab1", 4695, 2655,
+                        {QStringLiteral("Главная"), QStringLiteral("Опции"), QStringLiteral("Информация")});
+
+    // "Главная"
+    Label1 = label(SSTab1, "Label1", {0, 1800, 120, 1215, 375}, QStringLiteral("Курс:"),
+                   {.alignment = Qt::AlignRight, .font = faces.arial(15.75)});
+    Label2 = label(SSTab1, "Label2", {0, 600, 840, 1215, 255}, QStringLiteral("Баксов:"));
+    Label3 = label(SSTab1, "Label3", {0, 2400, 840, 1815, 255}, QStringLiteral("Рублев:"));
+    // The two conversion labels, side by side, look alike.
+    const LabelLook conversion{.alignment = Qt::AlignHCenter, .font = faces.arial(12, true)};
+    Label4 = clickLabel(SSTab1, "Label4", {0, 600, 1680, 1575, 315}, QStringLiteral("В рубли >"), QAccessible::Button,
+                        m_hand, conversion);
+    Label5 = clickLabel(SSTab1, "Label5", {0, 2400, 1680, 1575, 315}, QStringLiteral("< В доллары"),
+                        QAccessible::Button, m_hand, conversion);
+    Label6 = clickLabel(SSTab1, "Label6", {0, 3840, 2400, 765, 225}, QStringLiteral("Выход"), QAccessible::Button,
+                        m_hand, {.alignment = Qt::AlignHCenter, .fitsCaption = true});
+    Label7
+        = label(SSTab1, "Label7", {0, 480, 120, 975, 615}, QStringLiteral("Miv"), {.font = faces.arial(26.25, true)});
+    Label8 = label(SSTab1, "Label8", {0, 120, 120, 285, 195}, QStringLiteral("kv's"));
+    Label15 = label(SSTab1, "Label15", {0, 2160, 600, 2205, 180}, QStringLiteral("Дробную часть отеляйте запятой."),
+                    {.font = faces.arial(6.75), .fitsCaption = true});
+    txtK = field(SSTab1, "txtK", {0, 3120, 120, 1095, 465}, QStringLiteral("25"),
+                 {.font = faces.arial(15.75, true), .typingLimit = 5});
+    txtS = field(SSTab1, "txtS", {0, 600, 1080, 1575, 450}, QStringLiteral("100"),
+                 {.font = faces.arial(14.25), .typingLimit = 9});
+    txtR = field(SSTab1, "txtR", {0, 2400, 1080, 1575, 450}, QStringLiteral("100"),
+                 {.font = faces.arial(14.25), .typingLimit = 9});
+
+    // "Опции"
+    Check1 = checkBox(SSTab1, "Check1", {1, 120, 240, 4455, 255},
+                      QStringLiteral("Звуковой сигнал после выполнения операции."), Qt::Checked);
+    Option1
+        = optionButton(SSTab1, "Option1", {1, 120, 600, 4455, 255}, QStringLiteral("Броузер MSIE 4.0 или выше"), true);
+    Check2 = checkBox(SSTab1, "Check2", {1, 240, 840, 4380, 255},
+                      QStringLiteral("Установлен не в C:\\Program Files\\Internet Explorer, а в:"));
+    Text1 = field(SSTab1, "Text1", {1, 240, 1080, 4335, 285},
+                  QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe"), {.enabled = false});
+    Option2 = optionButton(SSTab1, "Option2", {1, 120, 1440, 4455, 255},
+                           QStringLiteral("Другой броузер, EXE расположен в:"));
+    Text2 = field(SSTab1, "Text2", {1, 240, 1680, 4335, 285},
+                  QStringLiteral("C:\\Program Files\\Netscape\\netscape.exe"), {.enabled = false});
+
+    // "Информация"
+    lblVer = label(SSTab1, "lblVer", {2, 240, 1920, 1455, 255}, QStringLiteral("ver"), {.alignment = Qt::AlignHCenter});
+    Label9 = label(SSTab1, "Label9", {2, 2040, 120, 2535, 495}, QStringLiteral("kv's Miv"),
+                   {.font = faces.arial(26.25, true)});
+    Label10
+        = label(SSTab1, "Label10", {2, 1920, 720, 2655, 375},
+                QStringLiteral("Программа для пересчета рублей в доллары и обратно."), {.alignment = Qt::AlignHCenter});
+    Label11 = label(SSTab1, "Label11", {2, 2040, 1200, 2415, 255}, QStringLiteral("Автор:"),
+                    {.alignment = Qt::AlignHCenter});
+    Label12 = label(SSTab1, "Label12", {2, 1920, 1440, 2655, 255}, QStringLiteral("Kir Vetrov"),
+                    {.alignment = Qt::AlignHCenter, .font = faces.ocrA(14.25), .textColour = colours::authorName});
+    Label13 = label(SSTab1, "Label13", {2, 1920, 2040, 2655, 150}, credit(),
+                    {.alignment = Qt::AlignHCenter, .font = faces.arial(6)});
+    Label14 = clickLabel(SSTab1, "Label14", {2, 2160, 1800, 2175, 255}, QString::fromUtf16(build::homePageAddress),
+                         QAccessible::Link, m_hand,
+                         {.alignment = Qt::AlignHCenter, .font = faces.window(true), .textColour = colours::link});
+    Picture1 = picture(SSTab1, "Picture1", {2, 120, 120, 1695, 1695}, QStringLiteral(":/assets/info.gif"));
+
     leaveGreyedOnUserClick(Check1);
 
     // The Tab key follows the designed order; Qt skips what is hidden or disabled.

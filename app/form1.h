@@ -71,36 +71,37 @@ public:
     void Label14_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint position);
     void Label14_Click();
 
-    TabControl* const SSTab1;
+    // Made by the constructor, once; never replaced.
+    TabControl* SSTab1 = nullptr;
     // "Главная"
-    QLabel* const Label1;
-    QLabel* const Label2;
-    QLabel* const Label3;
-    ClickLabel* const Label4;
-    ClickLabel* const Label5;
-    ClickLabel* const Label6;
-    QLabel* const Label7;
-    QLabel* const Label8;
-    QLabel* const Label15;
-    LimitedLineEdit* const txtK;
-    LimitedLineEdit* const txtS;
-    LimitedLineEdit* const txtR;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    ClickLabel* Label4 = nullptr;
+    ClickLabel* Label5 = nullptr;
+    ClickLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label15 = nullptr;
+    LimitedLineEdit* txtK = nullptr;
+    LimitedLineEdit* txtS = nullptr;
+    LimitedLineEdit* txtR = nullptr;
     // "Опции"
-    QCheckBox* const Check1;
-    QRadioButton* const Option1;
-    QCheckBox* const Check2;
-    LimitedLineEdit* const Text1;
-    QRadioButton* const Option2;
-    LimitedLineEdit* const Text2;
+    QCheckBox* Check1 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QCheckBox* Check2 = nullptr;
+    LimitedLineEdit* Text1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    LimitedLineEdit* Text2 = nullptr;
     // "Информация"
-    QLabel* const lblVer;
-    QLabel* const Label9;
-    QLabel* const Label10;
-    QLabel* const Label11;
-    QLabel* const Label12;
-    QLabel* const Label13;
-    ClickLabel* const Label14;
-    PictureBox* const Picture1;
+    QLabel* lblVer = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Label13 = nullptr;
+    ClickLabel* Label14 = nullptr;
+    PictureBox* Picture1 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
