@@ -15,8 +15,8 @@ enum class MessageStyle {
     Exclamation = 48, // warning icon, OK alone
 };
 
+// The one window state the program asks of a program it starts.
 enum class WindowState {
-    Normal = 1,
     MinimizedWithFocus = 2,
 };
 
@@ -52,8 +52,6 @@ public:
 
     // The user's locale, for reading and writing numbers.
     virtual QLocale locale() const = 0;
-
-    template <NumberType T> T TextToNumber(const QString& text) const { return miv::TextToNumber<T>(text, locale()); }
 
     template <NumberType T> QString NumberToText(T value) const { return miv::NumberToText(value, locale()); }
 };
