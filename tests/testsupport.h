@@ -29,8 +29,8 @@ inline QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The browser panel as the user sees it.
-struct BrowserPanel
+// The browser panel as the user sees it: its values, and which controls are enabled.
+struct PanelSnapshot
 {
     bool option1 = true;
     int check2 = 0;
@@ -40,9 +40,9 @@ struct BrowserPanel
     QString text2;
     bool text2Enabled = false;
 
-    friend bool operator==(const BrowserPanel&, const BrowserPanel&) = default;
+    friend bool operator==(const PanelSnapshot&, const PanelSnapshot&) = default;
 
-    static BrowserPanel of(const Form1& form)
+    static PanelSnapshot of(const Form1& form)
     {
         return {form.Option1->isChecked(), checkValue(form.Check2), form.Check2->isEnabled(), form.Text1->text(),
                 form.Text1->isEnabled(),   form.Text2->text(),      form.Text2->isEnabled()};
@@ -128,10 +128,10 @@ private:
 
 } // namespace miv::test
 
-Q_DECLARE_METATYPE(miv::test::BrowserPanel)
+Q_DECLARE_METATYPE(miv::test::PanelSnapshot)
 
 namespace QTest {
-template <> inline char* toString(const miv::test::BrowserPanel& panel)
+template <> inline char* toString(const miv::test::PanelSnapshot& panel)
 {
     return qstrdup(panel.toString().toUtf8().constData());
 }

@@ -183,8 +183,8 @@ QString tst_BrowserPanel::mismatch(const QString& state) const
     const Form1& f = *m_form;
     const bool option1 = state == u"0" || state == u"1";
     const bool checked = state == u"1" || state == u"2/1";
-    const test::BrowserPanel expected{option1, int(checked), option1, m_text1, option1 && checked, m_text2, !option1};
-    const test::BrowserPanel shown = test::BrowserPanel::of(f);
+    const test::PanelSnapshot expected{option1, int(checked), option1, m_text1, option1 && checked, m_text2, !option1};
+    const test::PanelSnapshot shown = test::PanelSnapshot::of(f);
     QStringList wrong;
     if (shown != expected)
         wrong << shown.toString();

@@ -31,14 +31,14 @@ const QColor blue(0, 0, 255);
 // Everything a launch must leave as it was.
 struct Snapshot
 {
-    test::BrowserPanel panel;
+    test::PanelSnapshot panel;
     bool option2;
     QMap<QString, QString> store;
     QStringList writes;
 
     static Snapshot of(const Form1& f, const test::FakePlatform& fake)
     {
-        return {test::BrowserPanel::of(f), f.Option2->isChecked(), fake.store, fake.writes};
+        return {test::PanelSnapshot::of(f), f.Option2->isChecked(), fake.store, fake.writes};
     }
     bool operator==(const Snapshot&) const = default;
 };

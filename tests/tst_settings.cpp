@@ -38,7 +38,7 @@ Store stored(const test::FakePlatform& fake)
     return store;
 }
 
-using Panel = test::BrowserPanel;
+using Panel = test::PanelSnapshot;
 
 const Panel initialPanel{true, 0, true, standardPath, false, netscapePath, false};
 

@@ -35,12 +35,12 @@ struct Shown
 {
     QString rate;
     int check1;
-    test::BrowserPanel panel;
+    test::PanelSnapshot panel;
 
     friend bool operator==(const Shown&, const Shown&) = default;
 };
 
-Shown shown(const Form1& form) { return {form.txtK->text(), checkValue(form.Check1), test::BrowserPanel::of(form)}; }
+Shown shown(const Form1& form) { return {form.txtK->text(), checkValue(form.Check1), test::PanelSnapshot::of(form)}; }
 
 QString decimal(const QString& integral, const QString& fraction)
 {
