@@ -13,6 +13,7 @@ class QRadioButton;
 
 namespace miv {
 
+struct BrowserPanel;
 class ClickLabel;
 class LimitedLineEdit;
 class PictureBox;
@@ -116,5 +117,8 @@ private:
     bool m_unloaded = false;
     std::optional<QString> m_unloadFailure;
 };
+
+// The browser panel's controls as the values that the browser rules take.
+BrowserPanel browserPanel(const Form1& form);
 
 } // namespace miv

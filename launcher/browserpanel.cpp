@@ -1,3 +1,4 @@
+#include "browserchoice.h"
 #include "controls.h"
 #include "form1.h"
 
@@ -36,6 +37,14 @@ void Form1::Check2_Click()
     // only under Option1, but the program can set it at any time, and Text1 is
     // never enabled under Option2. Option1_Click applies the value later.
     Text1->setEnabled(checkValue(Check2) == 1 && Option1->isChecked());
+}
+
+BrowserPanel browserPanel(const Form1& form)
+{
+    // The options are exclusive and Form1 selects Option1 at start, so one is always selected.
+    const BrowserPanel::Option selected
+        = form.Option2->isChecked() ? BrowserPanel::Option::Option2 : BrowserPanel::Option::Option1;
+    return {selected, checkValue(form.Check2), form.Text1->text(), form.Text2->text()};
 }
 
 } // namespace miv

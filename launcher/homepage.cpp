@@ -1,5 +1,4 @@
 #include "browserchoice.h"
-#include "browserpanelstate.h"
 #include "buildinfo.h"
 #include "colours.h"
 #include "controls.h"

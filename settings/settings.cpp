@@ -1,4 +1,3 @@
-#include "browserpanelstate.h"
 #include "controls.h"
 #include "failure.h"
 #include "form1.h"
