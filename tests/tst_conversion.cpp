@@ -1,4 +1,5 @@
 #include "controls.h"
+#include "conversionrules.h"
 #include "fakeplatform.h"
 #include "form1.h"
 
@@ -14,9 +15,6 @@ enum class Direction { ToRubles, ToDollars };
 
 // The tables write a decimal comma; the run's locale decides what the user types.
 QString local(QString text) { return text.replace(u',', QLocale::system().decimalPoint()); }
-
-const QString failureText
-    = QStringLiteral("Возможно в одном или нескольких полях не введены цифры или введены НЕ цифры.\rПовторите ввод.");
 
 } // namespace
 
@@ -84,6 +82,8 @@ void tst_Conversion::convert(Direction direction)
         form->Label5_Click();
 }
 
+// The rules' cases are tst_ConversionRules'; these check what each click
+// reads, in the user's locale, and where it writes the rule's result.
 void tst_Conversion::converts_data()
 {
     QTest::addColumn<Direction>("direction");
@@ -94,74 +94,30 @@ void tst_Conversion::converts_data()
 
     const auto toRubles = Direction::ToRubles;
     const auto toDollars = Direction::ToDollars;
-    QTest::newRow("initial texts to rubles") << toRubles << "100"
-                                             << "100"
-                                             << "25"
-                                             << "2500";
-    QTest::newRow("initial texts to dollars") << toDollars << "100"
-                                              << "100"
-                                              << "25"
-                                              << "4";
-    QTest::newRow("fractional result in the locale") << toDollars << "1"
-                                                     << "10"
-                                                     << "4"
-                                                     << "2,5";
-    QTest::newRow("fractional rate in the locale") << toRubles << "10"
-                                                   << "1"
-                                                   << "2,5"
-                                                   << "25";
-    QTest::newRow("general form, fifteen digits") << toDollars << "1"
-                                                  << "1"
-                                                  << "3"
-                                                  << "0,333333333333333";
-    QTest::newRow("exponent form") << toRubles << "1E20"
-                                   << "1"
-                                   << "1"
-                                   << "1E+20";
-    QTest::newRow("zero rate to rubles") << toRubles << "100"
-                                         << "100"
-                                         << "0"
-                                         << "0";
-    QTest::newRow("zero amount to dollars") << toDollars << "100"
-                                            << "0"
-                                            << "25"
-                                            << "0";
-    QTest::newRow("after a reset rubles are zero") << toRubles << "000"
-                                                   << "000"
-                                                   << "000"
-                                                   << "0";
-    QTest::newRow("empty destination is not read") << toRubles << "100"
-                                                   << ""
-                                                   << "25"
-                                                   << "2500";
-    QTest::newRow("lettered destination is not read") << toDollars << "abc"
-                                                      << "100"
-                                                      << "25"
-                                                      << "4";
-    QTest::newRow("underflow gives zero") << toDollars << "1"
-                                          << "1E-300"
-                                          << "1E300"
-                                          << "0";
-    QTest::newRow("nine-digit amount, ten-digit result") << toRubles << "123456789"
-                                                         << "1"
-                                                         << "25"
-                                                         << "3086419725";
-    QTest::newRow("source longer than its limit") << toDollars << "1"
-                                                  << "3086419725"
-                                                  << "25"
-                                                  << "123456789";
-    QTest::newRow("negative amount") << toRubles << "-100"
-                                     << "1"
-                                     << "25"
-                                     << "-2500";
-    QTest::newRow("negative rate") << toDollars << "1"
-                                   << "100"
-                                   << "-4"
-                                   << "-25";
-    QTest::newRow("negative zero is written as zero") << toRubles << "0"
-                                                      << "1"
-                                                      << "-5"
-                                                      << "0";
+    QTest::newRow("to rubles: txtS times txtK, a fraction read in the locale") << toRubles << "10"
+                                                                               << "1"
+                                                                               << "2,5"
+                                                                               << "25";
+    QTest::newRow("to dollars: txtR by txtK, a fraction written in the locale") << toDollars << "1"
+                                                                                << "10"
+                                                                                << "4"
+                                                                                << "2,5";
+    QTest::newRow("to rubles: an empty destination is not read") << toRubles << "100"
+                                                                 << ""
+                                                                 << "25"
+                                                                 << "2500";
+    QTest::newRow("to dollars: a lettered destination is not read") << toDollars << "abc"
+                                                                    << "100"
+                                                                    << "25"
+                                                                    << "4";
+    QTest::newRow("a ten-digit result in a nine-character field") << toRubles << "123456789"
+                                                                  << "1"
+                                                                  << "25"
+                                                                  << "3086419725";
+    QTest::newRow("a source longer than its typing limit") << toDollars << "1"
+                                                           << "3086419725"
+                                                           << "25"
+                                                           << "123456789";
 }
 
 void tst_Conversion::converts()
@@ -193,44 +149,12 @@ void tst_Conversion::fails_data()
     QTest::addColumn<QString>("rubles");
     QTest::addColumn<QString>("rate");
 
-    const auto toRubles = Direction::ToRubles;
-    const auto toDollars = Direction::ToDollars;
-    QTest::newRow("zero rate to dollars") << toDollars << "7"
-                                          << "100"
-                                          << "0";
-    QTest::newRow("zero by zero") << toDollars << "7"
-                                  << "0"
-                                  << "0";
-    QTest::newRow("after a reset dollars fail") << toDollars << "000"
-                                                << "000"
-                                                << "000";
-    QTest::newRow("empty amount to rubles") << toRubles << ""
-                                            << "7"
-                                            << "25";
-    QTest::newRow("empty rate to dollars") << toDollars << "7"
-                                           << "100"
-                                           << "";
-    QTest::newRow("lettered amount to dollars") << toDollars << "7"
-                                                << "сто"
-                                                << "25";
-    QTest::newRow("lettered rate to rubles") << toRubles << "100"
-                                             << "7"
-                                             << "abc";
-    QTest::newRow("digits then letters") << toRubles << "100р"
-                                         << "7"
-                                         << "25";
-    QTest::newRow("infinity is no number") << toRubles << "inf"
-                                           << "7"
-                                           << "25";
-    QTest::newRow("source beyond the double range") << toRubles << "1E309"
-                                                    << "7"
-                                                    << "1";
-    QTest::newRow("product beyond the double range") << toRubles << "1E308"
-                                                     << "7"
-                                                     << "1E308";
-    QTest::newRow("quotient beyond the double range") << toDollars << "7"
-                                                      << "1E308"
-                                                      << "1E-10";
+    QTest::newRow("to rubles: a rate that is no number") << Direction::ToRubles << "100"
+                                                         << "7"
+                                                         << "abc";
+    QTest::newRow("to dollars: rate 0") << Direction::ToDollars << "7"
+                                        << "100"
+                                        << "0";
 }
 
 void tst_Conversion::fails()
@@ -248,9 +172,9 @@ void tst_Conversion::fails()
     QCOMPARE(fake->messageBoxes.size(), 1);
     // Nothing, not even the destination, changes before the user has read the box.
     QCOMPARE(whileOpen, (QStringList{local(dollars), local(rubles), local(rate)}));
-    QCOMPARE(form->txtS->text(), u"000");
-    QCOMPARE(form->txtR->text(), u"000");
-    QCOMPARE(form->txtK->text(), u"000");
+    QCOMPARE(form->txtS->text(), inputResetText());
+    QCOMPARE(form->txtR->text(), inputResetText());
+    QCOMPARE(form->txtK->text(), inputResetText());
     QCOMPARE(fake->beeps, 0);
 }
 
@@ -261,11 +185,9 @@ void tst_Conversion::failureMessage()
 
     QCOMPARE(fake->messageBoxes.size(), 1);
     const test::FakePlatform::MessageBox& box = fake->messageBoxes.first();
-    QCOMPARE(box.text, failureText);
-    QCOMPARE(box.text.count(u'\r'), 1);
-    QVERIFY(!box.text.contains(u'\n'));
-    QCOMPARE(int(box.style), 48);
-    QCOMPARE(box.title, std::optional<QString>(QStringLiteral("Ошибка")));
+    QCOMPARE(box.text, inputErrorMessage());
+    QCOMPARE(box.style, MessageStyle::Exclamation);
+    QCOMPARE(box.title, std::optional<QString>(inputErrorTitle()));
 }
 
 void tst_Conversion::resetsOnlyAfterTheBoxInOrder()

@@ -54,6 +54,8 @@ void tst_ConversionRules::converts_data()
                                                 << "0.25" << ok("2.5") << nobody;
     QTest::newRow("to rubles: rate 0") << r << comma << "100"
                                        << "0" << ok("0") << nobody;
+    QTest::newRow("to rubles: the texts an input error leaves") << r << comma << "000"
+                                                                << "000" << ok("0") << nobody;
     QTest::newRow("to rubles: negative dollars") << r << comma << "-4"
                                                  << "25" << ok("-100") << nobody;
     QTest::newRow("to rubles: ten-digit result") << r << comma << "1234567,89"
@@ -79,6 +81,10 @@ void tst_ConversionRules::converts_data()
                                                        << "4" << ok("2.5") << nobody;
     QTest::newRow("to dollars: negative rubles") << d << comma << "-10"
                                                  << "4" << ok("-2,5") << nobody;
+    QTest::newRow("to dollars: negative rate") << d << comma << "100"
+                                               << "-4" << ok("-25") << nobody;
+    QTest::newRow("to dollars: zero rubles") << d << comma << "0"
+                                             << "25" << ok("0") << nobody;
     QTest::newRow("to dollars: underflow to zero") << d << point << "1E-300"
                                                    << "1E300" << ok("0") << nobody;
     QTest::newRow("to dollars: ten-digit result") << d << point << "98765432100"
@@ -87,6 +93,8 @@ void tst_ConversionRules::converts_data()
                                         << "0" << fails << nobody;
     QTest::newRow("to dollars: 0 at 0") << d << comma << "0"
                                         << "0" << fails << nobody;
+    QTest::newRow("to dollars: the texts an input error leaves") << d << comma << "000"
+                                                                 << "000" << fails << nobody;
     QTest::newRow("to dollars: quotient beyond the double range") << d << point << "1E308"
                                                                   << "1E-308" << fails << nobody;
     QTest::newRow("to dollars: empty rate") << d << point << "100"
@@ -110,17 +118,17 @@ void tst_ConversionRules::converts()
         return direction == Direction::ToRubles ? dollarsToRubles(amount, rate, locale)
                                                 : rublesToDollars(amount, rate, locale);
     };
-    if (result) {
-        QCOMPARE(convert(), *result);
-        return;
-    }
+    std::optional<QString> converted;
     try {
-        const QString unexpected = convert();
-        QFAIL(qPrintable(QStringLiteral("converted to \"%1\"").arg(unexpected)));
+        converted = convert();
     } catch (const Failure& failure) {
+        // A failure where a result was due names its reason, and the rest of the table still runs.
+        QVERIFY2(!result, qPrintable(QStringLiteral("failed: ") + failure.reason()));
         if (blamed)
             QVERIFY2(failure.reason().contains(u'"' + *blamed + u'"'), qPrintable(failure.reason()));
+        return;
     }
+    QCOMPARE(converted, result);
 }
 
 void tst_ConversionRules::inputErrorTexts()
