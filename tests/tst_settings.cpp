@@ -84,52 +84,21 @@ void tst_Settings::firstRun()
     QVERIFY(fake.messageBoxes.isEmpty());
 }
 
+// What each loader makes of a stored text is tst_SettingsRules'; these check
+// that the loader reads its key in the user's locale and puts what the rule
+// gives into its control, or leaves the control when the rule fails.
 void tst_Settings::loadsRate_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("kurs");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("comma fraction in a comma locale") << comma << "25,5"
-                                                      << "25,5";
-    QTest::newRow("point fraction in a point locale") << point << "25.5"
-                                                      << "25.5";
-    QTest::newRow("leading zeros, comma locale") << comma << "0025"
-                                                 << "25";
-    QTest::newRow("leading zeros, point locale") << point << "007.5"
-                                                 << "7.5";
-    QTest::newRow("trailing fractional zeros, comma locale") << comma << "25,500"
-                                                             << "25,5";
-    QTest::newRow("trailing fractional zeros, point locale") << point << "30.00"
-                                                             << "30";
-    QTest::newRow("000 after an input error, comma locale") << comma << "000"
-                                                            << "0";
-    QTest::newRow("000 after an input error, point locale") << point << "000"
-                                                            << "0";
-    QTest::newRow("more digits than a single holds") << comma << "25,123456789"
-                                                     << "25,12346";
-    QTest::newRow("negative rate") << point << "-3.25"
-                                   << "-3.25";
-    QTest::newRow("just inside the single range") << point << "3.402823E+38"
-                                                  << "3.402823E+38";
-    QTest::newRow("empty") << comma << ""
-                           << "25";
-    QTest::newRow("blank") << comma << "   "
-                           << "25";
-    QTest::newRow("letters") << comma << "abc"
-                             << "25";
-    QTest::newRow("point fraction in a comma locale") << comma << "25.5"
+    QTest::newRow("normalised in a comma locale") << comma << "0025,500"
+                                                  << "25,5";
+    QTest::newRow("normalised in a point locale") << point << "007.50"
+                                                  << "7.5";
+    QTest::newRow("unusable: the initial rate stays") << comma << "abc"
                                                       << "25";
-    QTest::newRow("comma fraction in a point locale") << point << "25,5"
-                                                      << "25";
-    QTest::newRow("beyond the single range, comma locale") << comma << "1E39"
-                                                           << "25";
-    QTest::newRow("beyond the single range, point locale") << point << "-3.5e38"
-                                                           << "25";
-    QTest::newRow("beyond the double range") << point << "1e400"
-                                             << "25";
-    QTest::newRow("infinity") << point << "inf"
-                              << "25";
 }
 
 void tst_Settings::loadsRate()
@@ -156,11 +125,7 @@ void tst_Settings::loadsBeep_data()
     QTest::newRow("0 unchecks") << "0" << Qt::Unchecked;
     QTest::newRow("1 checks") << "1" << Qt::Checked;
     QTest::newRow("2 greys") << "2" << Qt::PartiallyChecked;
-    QTest::newRow("7 is no check box value") << "7" << Qt::Checked;
-    QTest::newRow("negative") << "-1" << Qt::Checked;
-    QTest::newRow("beyond the 16-bit range") << "65536" << Qt::Checked;
-    QTest::newRow("letters") << "ja" << Qt::Checked;
-    QTest::newRow("empty") << "" << Qt::Checked;
+    QTest::newRow("unusable: the box stays checked") << "7" << Qt::Checked;
 }
 
 void tst_Settings::loadsBeep()
@@ -260,18 +225,14 @@ void tst_Settings::loadsBrowser_data()
                                                 << Panel{false, 0, false, standardPath, false, other, true};
     QTest::newRow("2 without BPath") << comma << Store{{u"Browser"_s, u"2"_s}}
                                      << Panel{false, 0, false, standardPath, false, QString(), true};
-    QTest::newRow("1 written with a decimal comma") << comma << Store{{u"Browser"_s, u"1,0"_s}, {u"BPath"_s, typed}}
-                                                    << Panel{true, 1, true, typed, true, netscapePath, false};
-    QTest::newRow("2 written with a decimal point") << point << Store{{u"Browser"_s, u"2.0"_s}, {u"BPath"_s, other}}
-                                                    << Panel{false, 0, false, standardPath, false, other, true};
-    QTest::newRow("5 is no choice") << comma << Store{{u"Browser"_s, u"5"_s}, {u"BPath"_s, typed}} << initialPanel;
-    QTest::newRow("a fraction is no choice")
-        << comma << Store{{u"Browser"_s, u"1,5"_s}, {u"BPath"_s, typed}} << initialPanel;
-    QTest::newRow("letters") << comma << Store{{u"Browser"_s, u"MSIE"_s}, {u"BPath"_s, typed}} << initialPanel;
-    QTest::newRow("a point in a comma locale")
-        << comma << Store{{u"Browser"_s, u"2.0"_s}, {u"BPath"_s, typed}} << initialPanel;
-    QTest::newRow("beyond the double range")
-        << point << Store{{u"Browser"_s, u"1e999"_s}, {u"BPath"_s, typed}} << initialPanel;
+    QTest::newRow("read in a comma locale") << comma << Store{{u"Browser"_s, u"1,0"_s}, {u"BPath"_s, typed}}
+                                            << Panel{true, 1, true, typed, true, netscapePath, false};
+    QTest::newRow("read in a point locale") << point << Store{{u"Browser"_s, u"2.0"_s}, {u"BPath"_s, other}}
+                                            << Panel{false, 0, false, standardPath, false, other, true};
+    QTest::newRow("no choice: the initial panel stays")
+        << comma << Store{{u"Browser"_s, u"5"_s}, {u"BPath"_s, typed}} << initialPanel;
+    QTest::newRow("unusable: the initial panel stays")
+        << comma << Store{{u"Browser"_s, u"MSIE"_s}, {u"BPath"_s, typed}} << initialPanel;
     QTest::newRow("only BPath") << comma << Store{{u"BPath"_s, typed}} << initialPanel;
 }
 
@@ -289,6 +250,8 @@ void tst_Settings::loadsBrowser()
     QCOMPARE(form.Option2->isChecked(), !shown.option1);
 }
 
+// What a save writes is tst_SettingsRules'; these check that SaveSettings
+// hands it Check1, txtK and the panel as they stand, in one write.
 void tst_Settings::savesBeepAndRate_data()
 {
     QTest::addColumn<int>("check1");
@@ -300,12 +263,8 @@ void tst_Settings::savesBeepAndRate_data()
     const QStringList noBeep{u"Kurs"_s, u"Browser"_s, u"BPath"_s};
 
     QTest::newRow("unchecked") << 0 << "25,5" << all << "0";
-    QTest::newRow("checked") << 1 << "25,5" << all << "1";
+    QTest::newRow("checked, the rate as typed") << 1 << "0030,50" << all << "1";
     QTest::newRow("greyed writes no Beep") << 2 << "25,5" << noBeep << "old";
-    QTest::newRow("rate with leading zeros as typed") << 1 << "0030,50" << all << "1";
-    QTest::newRow("letters as typed") << 1 << "abc" << all << "1";
-    QTest::newRow("empty rate") << 0 << "" << all << "0";
-    QTest::newRow("000 after an input error") << 1 << "000" << all << "1";
 }
 
 void tst_Settings::savesBeepAndRate()
@@ -344,14 +303,7 @@ void tst_Settings::savesBrowser_data()
     QTest::newRow("0 writes the standard path whatever Text1 holds")
         << true << false << typed << other << "0" << standardPath;
     QTest::newRow("1 writes Text1") << true << true << typed << other << "1" << typed;
-    QTest::newRow("1 with blanks round the path") << true << true << "  " + typed + " " << other << "1"
-                                                  << "  " + typed + " ";
-    QTest::newRow("1 with an empty path") << true << true << "" << other << "1"
-                                          << "";
     QTest::newRow("2 writes Text2 and drops Text1") << false << true << typed << other << "2" << other;
-    QTest::newRow("2 with an empty path") << false << false << typed << ""
-                                          << "2"
-                                          << "";
 }
 
 void tst_Settings::savesBrowser()
@@ -450,11 +402,6 @@ void tst_Settings::closingRightAfterStart_data()
     QTest::newRow("normalised in a point locale")
         << point << Store{{u"Beep"_s, u"01"_s}, {u"Kurs"_s, u"007.50"_s}, {u"Browser"_s, u"2.0"_s}, {u"BPath"_s, typed}}
         << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"7.5"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, typed}};
-    QTest::newRow("000 comes back as 0") << comma << Store{{u"Kurs"_s, u"000"_s}}
-                                         << Store{{u"Beep"_s, u"1"_s},
-                                                  {u"Kurs"_s, u"0"_s},
-                                                  {u"Browser"_s, u"0"_s},
-                                                  {u"BPath"_s, standardPath}};
     QTest::newRow("greyed Beep stays as it was")
         << comma << Store{{u"Beep"_s, u"2"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}}
         << Store{{u"Beep"_s, u"2"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, QString()}};

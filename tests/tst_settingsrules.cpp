@@ -77,15 +77,21 @@ void tst_SettingsRules::loads_data()
                                                     << "0";
     QTest::newRow("Kurs: single precision keeps seven digits") << "Kurs" << comma << "25,123456789"
                                                                << "25,12346";
+    QTest::newRow("Kurs: trailing zeros to a whole number, point locale") << "Kurs" << point << "30.00"
+                                                                          << "30";
     QTest::newRow("Kurs: negative") << "Kurs" << point << "-3.25"
                                     << "-3.25";
     QTest::newRow("Kurs: just inside the single range") << "Kurs" << point << "3.402823E+38"
                                                         << "3.402823E+38";
     QTest::newRow("Kurs: empty") << "Kurs" << comma << "" << fails;
+    QTest::newRow("Kurs: blank") << "Kurs" << comma << "   " << fails;
     QTest::newRow("Kurs: letters") << "Kurs" << comma << "abc" << fails;
     QTest::newRow("Kurs: point fraction in a comma locale") << "Kurs" << comma << "25.5" << fails;
+    QTest::newRow("Kurs: comma fraction in a point locale") << "Kurs" << point << "25,5" << fails;
     QTest::newRow("Kurs: beyond the single range") << "Kurs" << comma << "1E39" << fails;
     QTest::newRow("Kurs: negative beyond the single range") << "Kurs" << point << "-3.5e38" << fails;
+    QTest::newRow("Kurs: beyond the double range") << "Kurs" << point << "1e400" << fails;
+    QTest::newRow("Kurs: infinity") << "Kurs" << point << "inf" << fails;
 
     QTest::newRow("Beep: 0 unchecked") << "Beep" << comma << "0"
                                        << "0";
@@ -154,13 +160,21 @@ void tst_SettingsRules::writes_data()
     QTest::newRow("rate as txtK shows it, unread")
         << comma << 1 << "  025,50x" << BrowserPanel{o1, 0, typedMsie, netscape}
         << QStringList{"Beep=1", "Kurs=  025,50x", "Browser=0", standard};
+    QTest::newRow("an empty rate is written empty") << comma << 0 << "" << BrowserPanel{o1, 0, typedMsie, netscape}
+                                                    << QStringList{"Beep=0", "Kurs=", "Browser=0", standard};
     QTest::newRow("MSIE at Text1's path") << comma << 1 << "25" << BrowserPanel{o1, 1, typedMsie, netscape}
                                           << QStringList{"Beep=1", "Kurs=25", "Browser=1", "BPath=" + typedMsie};
     QTest::newRow("MSIE at an empty Text1") << comma << 0 << "25" << BrowserPanel{o1, 1, QString(), netscape}
                                             << QStringList{"Beep=0", "Kurs=25", "Browser=1", "BPath="};
+    QTest::newRow("MSIE at Text1, blanks kept")
+        << comma << 1 << "25" << BrowserPanel{o1, 1, "  " + typedMsie + " ", netscape}
+        << QStringList{"Beep=1", "Kurs=25", "Browser=1", "BPath=  " + typedMsie + " "};
     QTest::newRow("another browser, blanks kept")
         << comma << 1 << "25" << BrowserPanel{o2, 0, typedMsie, "  E:\\Opera\\opera.exe "}
         << QStringList{"Beep=1", "Kurs=25", "Browser=2", "BPath=  E:\\Opera\\opera.exe "};
+    QTest::newRow("another browser at an empty Text2")
+        << comma << 1 << "25" << BrowserPanel{o2, 0, typedMsie, QString()}
+        << QStringList{"Beep=1", "Kurs=25", "Browser=2", "BPath="};
     QTest::newRow("another browser ignores Check2, greyed beep")
         << point << 2 << "30" << BrowserPanel{o2, 1, typedMsie, netscape}
         << QStringList{"Kurs=30", "Browser=2", "BPath=" + netscape};
