@@ -1,3 +1,4 @@
+#include "browserchoice.h"
 #include "buildinfo.h"
 #include "controls.h"
 #include "fakeplatform.h"
@@ -107,6 +108,8 @@ void tst_HomePage::clickLink()
     QTest::mouseClick(m_form->Label14, Qt::LeftButton);
 }
 
+// Which path each choice launches is tst_BrowserChoice's table; these check
+// that the link reads the panel as it stands, and hands the rule's path over whole.
 void tst_HomePage::startsTheChosenBrowser_data()
 {
     QTest::addColumn<QString>("storedBrowser"); // null: nothing stored
@@ -117,20 +120,9 @@ void tst_HomePage::startsTheChosenBrowser_data()
 
     const QString none;
     QTest::newRow("fresh start: the standard browser") << none << none << "0" << none << standardBrowser;
-    QTest::newRow("state 0 ignores Text1") << none << none << "0"
-                                           << "D:\\IE\\iexplore.exe" << standardBrowser;
-    QTest::newRow("state 0 ignores the stored path") << "0"
-                                                     << "D:\\Stored\\iexplore.exe"
-                                                     << "0" << none << standardBrowser;
     QTest::newRow("state 1: Text1 with spaces inside, unquoted") << none << none << "1"
                                                                  << "D:\\Internet Explorer 6\\iexplore.exe"
                                                                  << "D:\\Internet Explorer 6\\iexplore.exe";
-    QTest::newRow("state 1 keeps leading and trailing spaces") << none << none << "1"
-                                                               << "  D:\\IE\\iexplore.exe "
-                                                               << "  D:\\IE\\iexplore.exe ";
-    QTest::newRow("state 1 with Text1 empty") << none << none << "1"
-                                              << ""
-                                              << "";
     QTest::newRow("state 1: Text1 as it is now, not as stored") << "1"
                                                                 << "D:\\Stored\\iexplore.exe"
                                                                 << "1"
@@ -142,15 +134,6 @@ void tst_HomePage::startsTheChosenBrowser_data()
     QTest::newRow("state 2: Text2 with spaces inside") << none << none << "2"
                                                        << "/opt/my browser/bin/run"
                                                        << "/opt/my browser/bin/run";
-    QTest::newRow("state 2 keeps leading and trailing spaces") << none << none << "2"
-                                                               << " /usr/bin/firefox  "
-                                                               << " /usr/bin/firefox  ";
-    QTest::newRow("state 2 with Text2 empty") << none << none << "2"
-                                              << ""
-                                              << "";
-    QTest::newRow("state 2 with Check2 checked still uses Text2") << none << none << "2+"
-                                                                  << "C:\\Opera\\opera.exe"
-                                                                  << "C:\\Opera\\opera.exe";
 }
 
 void tst_HomePage::startsTheChosenBrowser()
@@ -187,33 +170,26 @@ void tst_HomePage::startsTheChosenBrowser()
     QCOMPARE(textColour(m_form->Label14), blue);
 }
 
+// The message's wording is tst_BrowserChoice's; these check which command it is given.
 void tst_HomePage::failureShowsTheCommand_data()
 {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("message");
-
-    const QString last = QStringLiteral("\rВозможно неверно указан путь к EXE-файлу вашего броузера."
-                                        "\rПроверьте установки на вкладке Опции или самомтоятельно наберите ")
-        + homePage + QStringLiteral(" в адресной строке обозревателя.");
-    const QString first = QStringLiteral("Ошибка!\rВозникла ошибка при выполнении следующей команды: ");
+    QTest::addColumn<QString>("command");
 
     // The desktop's default browser is started by no path the user could check: the address alone.
     QTest::newRow("state 0: the standard browser's path, if it has one")
-        << "0" << QString() << first + (standardBrowser.isNull() ? address : standardBrowser + u' ' + address) + last;
-    QTest::newRow("state 1: a path with spaces, leading and trailing")
+        << "0" << QString() << (standardBrowser.isNull() ? address : commandLine(standardBrowser, homePage));
+    QTest::newRow("state 1: the path in Text1, blanks kept")
         << "1"
-        << " D:\\My IE\\iexplore.exe  " << first + " D:\\My IE\\iexplore.exe   " + address + last;
-    QTest::newRow("state 2 with Text2 empty: nothing between the colon's space and the space")
-        << "2"
-        << "" << first + u' ' + address + last;
+        << " D:\\My IE\\iexplore.exe  " << commandLine(QStringLiteral(" D:\\My IE\\iexplore.exe  "), homePage);
 }
 
 void tst_HomePage::failureShowsTheCommand()
 {
     QFETCH(QString, state);
     QFETCH(QString, typed);
-    QFETCH(QString, message);
+    QFETCH(QString, command);
 
     m_fake->startSucceeds = false;
     makeForm();
@@ -225,10 +201,8 @@ void tst_HomePage::failureShowsTheCommand()
     QCOMPARE(m_fake->launchedAddresses(), QStringList{address});
     QCOMPARE(m_fake->messageBoxes.size(), 1);
     const test::FakePlatform::MessageBox& box = m_fake->messageBoxes[0];
-    QCOMPARE(box.text, message);
-    QCOMPARE(box.text.count(u'\r'), 3);
-    QVERIFY(!box.text.contains(u'\n'));
-    QCOMPARE(int(box.style), 16);
+    QCOMPARE(box.text, launchFailureMessage(command, homePage));
+    QCOMPARE(box.style, MessageStyle::Stop);
     QVERIFY(!box.title.has_value());
     // The user corrects the path and clicks again: nothing was reset or stored.
     QVERIFY(Snapshot::of(*m_form, *m_fake) == before);
