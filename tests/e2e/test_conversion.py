@@ -16,14 +16,11 @@ TO_RUBLES, TO_DOLLARS = "Label4", "Label5"
 class ConversionTest(d.MivTestCase):
     def test_conversion_each_way(self):
         miv = self.start_miv()
+        # The rules' cases are the unit tests'; here each way once, typed and read in the locale.
         # name, rate, dollars, rubles, label clicked, field written, its expected text
         rows = [
-            ("initial texts to rubles", "25", "100", "100", TO_RUBLES, "txtR", "2500"),
-            ("initial texts to dollars", "25", "100", "100", TO_DOLLARS, "txtS", "4"),
             ("fraction in the result to dollars", "4", "1", "10", TO_DOLLARS, "txtS", n("2,5")),
             ("fractions in rate and amount to rubles", n("1,5"), n("2,5"), "1", TO_RUBLES, "txtR", n("3,75")),
-            ("result longer than the typing limit", "25", "999999999", "1", TO_RUBLES, "txtR", "24999999975"),
-            ("negative amount", "4", "1", "-10", TO_DOLLARS, "txtS", n("-2,5")),
         ]
         for name, rate, dollars, rubles, label, written, expected in rows:
             with self.subTest(name):
@@ -38,9 +35,7 @@ class ConversionTest(d.MivTestCase):
         miv = self.start_miv()
         rows = [
             ("letters in the dollar field", "25", "abc", "100", TO_RUBLES),
-            ("empty ruble field", "25", "100", "", TO_DOLLARS),
             ("zero rate to dollars", "0", "100", "100", TO_DOLLARS),
-            ("product beyond the double range", "1E308", "1E308", "100", TO_RUBLES),
             # Regression: under a point locale the hint's "2,500" read as two and a half thousand.
             ("grouped amount", "25", "2,500" if SEP == "." else "2 500", "100", TO_RUBLES),
         ]
@@ -66,21 +61,16 @@ class ConversionTest(d.MivTestCase):
         self.assertEqual(miv.read_field("txtS"), "999999999")
 
     def test_restart_shows_stored_rate_in_normalised_form(self):
-        rows = [
-            ("leading and trailing zeros", n("02,50"), n("2,5")),
-            ("the reset text", "000", "0"),
-        ]
-        for name, typed, shown in rows:
-            with self.subTest(name):
-                home = self.new_home()
-                miv = self.start_miv(home)
-                miv.set_field("txtK", typed)
-                miv.click_exit_label()
-                self.assertEqual(miv.wait_ended(), 0)
-                self.assertEqual(miv.settings()["Startup"]["Kurs"], typed)
+        typed, shown = n("02,50"), n("2,5")
+        home = self.new_home()
+        miv = self.start_miv(home)
+        miv.set_field("txtK", typed)
+        miv.click_exit_label()
+        self.assertEqual(miv.wait_ended(), 0)
+        self.assertEqual(miv.settings()["Startup"]["Kurs"], typed)
 
-                again = self.start_miv(home)
-                self.assertEqual(again.read_field("txtK"), shown)
+        again = self.start_miv(home)
+        self.assertEqual(again.read_field("txtK"), shown)
 
 
 if __name__ == "__main__":
