@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QImageReader>
 #include <QRadioButton>
 #include <QTabBar>
@@ -31,44 +30,6 @@ namespace {
         f.setLetterSpacing(QFont::PercentageSpacing, 100);
         return f;
     }
-
-    // Qt takes the desktop's font no more once the application font has been set,
-    // even back to what it was; this takes it again when the desktop changes it,
-    // as long as nobody else has set the application font since.
-    class DesktopFont final : public QObject
-    {
-    public:
-        static void follow()
-        {
-            if (qApp->findChild<QObject*>(name(), Qt::FindDirectChildrenOnly) == nullptr
-                && QGuiApplication::font() == QFontDatabase::systemFont(QFontDatabase::GeneralFont))
-                new DesktopFont(qApp);
-        }
-
-    protected:
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::ThemeChange && QGuiApplication::font() == m_desktop) {
-                m_desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-                QGuiApplication::setFont(m_desktop);
-            }
-            return QObject::eventFilter(watched, event);
-        }
-
-    private:
-        explicit DesktopFont(QObject* application)
-            : QObject(application)
-            , m_desktop(QGuiApplication::font())
-        {
-            setObjectName(name());
-            application->installEventFilter(this);
-        }
-
-        // One for the application, however many windows are made.
-        static QString name() { return QStringLiteral("Miv.DesktopFont"); }
-
-        QFont m_desktop;
-    };
 
     // QtGui reads PNG itself. Told the format, and told not to guess it, the
     // reader does not load every image plugin first to ask whether it reads
@@ -91,58 +52,39 @@ namespace {
 
     QString credit() { return QStringLiteral("Написано на C++ с библиотекой Qt 6"); }
 
+    // The installed faces that show the window's named ones, each looked up once.
+    class WindowFaces final
+    {
+    public:
+        WindowFaces()
+            : m_window(installedFace(QStringLiteral("MS Sans Serif")))
+            , m_arial(installedFace(QStringLiteral("Arial")))
+            , m_ocrA(installedFace(QStringLiteral("OCR A Extended")))
+        {
+        }
+
+        // MS Sans Serif sets its letters closer than the faces that stand in for it,
+        // which share Arial's widths: at their own spacing the longest check-box
+        // caption, Check2's, would not fit its box.
+        QFont window(bool underline = false) const
+        {
+            QFont f = face(m_window, 8.25, false, underline);
+            f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
+            return f;
+        }
+
+        QFont arial(double points, bool bold = false) const { return face(m_arial, points, bold); }
+        QFont ocrA(double points) const { return face(m_ocrA, points); }
+
+    private:
+        const QString m_window;
+        const QString m_arial;
+        const QString m_ocrA;
+    };
+
 } // namespace
 
-// The installed faces that show the window's named ones, each looked up once.
-// While they live they are the application's font too: a field lays out its
-// empty text in the application font while it is made, which would load a
-// face that no control shows. The application font is put back after.
-class WindowFaces final
-{
-public:
-    WindowFaces()
-        : m_window(installedFace(QStringLiteral("MS Sans Serif")))
-        , m_arial(installedFace(QStringLiteral("Arial")))
-        , m_ocrA(installedFace(QStringLiteral("OCR A Extended")))
-        , m_applicationFont(QGuiApplication::font())
-    {
-        QGuiApplication::setFont(window());
-    }
-
-    ~WindowFaces()
-    {
-        QGuiApplication::setFont(m_applicationFont);
-        DesktopFont::follow();
-    }
-
-    Q_DISABLE_COPY_MOVE(WindowFaces)
-
-    // MS Sans Serif sets its letters closer than the faces that stand in for it,
-    // which share Arial's widths: at their own spacing the longest check-box
-    // caption, Check2's, would not fit its box.
-    QFont window(bool underline = false) const
-    {
-        QFont f = face(m_window, 8.25, false, underline);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
-        return f;
-    }
-
-    QFont arial(double points, bool bold = false) const { return face(m_arial, points, bold); }
-    QFont ocrA(double points) const { return face(m_ocrA, points); }
-
-private:
-    const QString m_window;
-    const QString m_arial;
-    const QString m_ocrA;
-    const QFont m_applicationFont;
-};
-
 Form1::Form1(Platform& platform)
-    : Form1(platform, WindowFaces())
-{
-}
-
-Form1::Form1(Platform& platform, const WindowFaces& faces)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -150,6 +92,8 @@ Form1::Form1(Platform& platform, const WindowFaces& faces)
     , m_platform(platform)
     , m_module(*this, platform)
 {
+    const WindowFaces faces;
+
     // The window's own look comes first: the controls take its font, and those
     // that fit their caption measure it in that font.
     setObjectName(QStringLiteral("Form1"));

@@ -19,7 +19,6 @@ class LimitedLineEdit;
 class PictureBox;
 class Platform;
 class TabControl;
-class WindowFaces;
 
 // The program's one window. Its controls hold all of the program's state;
 // the handlers below are connected to their events and may also be called
@@ -108,8 +107,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The controls are made while `faces` lives, in their installed faces.
-    Form1(Platform& platform, const WindowFaces& faces);
     void connectHandlers();
 
     Platform& m_platform;

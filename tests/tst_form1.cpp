@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QImageReader>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
@@ -88,6 +87,25 @@ const QList<Design>& design()
     };
     return controls;
 }
+
+// Counts the application font's changes while it lives.
+class ApplicationFontChanges final : public QObject
+{
+public:
+    ApplicationFontChanges() { qApp->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationFontChange)
+            ++m_count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int m_count = 0;
+};
 
 // A control shows the named face where it is installed, else the face that
 // Qt itself falls back on for the name at the control's size and weight: the
@@ -309,23 +327,17 @@ void tst_Form1::window()
     QVERIFY(!form->font().bold());
 }
 
-// The window is made in its own face, which must not stay the application's:
-// Qt's message boxes and menus follow the desktop's font.
+// The window is made in its own face, which must not become the application's:
+// Qt's message boxes and menus follow the desktop's font. Once the application
+// font has been set, even back to what it was, Qt follows the desktop's no more.
 void tst_Form1::applicationFontKept()
 {
     const QFont before = QApplication::font();
     QVERIFY(before != form->font());
+    const ApplicationFontChanges changes;
     const Form1 another(*fake);
+    QCOMPARE(changes.count(), 0);
     QCOMPARE(QApplication::font(), before);
-
-    // A font that the program sets stays when the desktop's theme changes.
-    const auto restore = qScopeGuard([&] { QGuiApplication::setFont(before); });
-    QFont chosen = before;
-    chosen.setPixelSize(23);
-    QGuiApplication::setFont(chosen);
-    QEvent themeChange(QEvent::ThemeChange);
-    QCoreApplication::sendEvent(form.get(), &themeChange);
-    QCOMPARE(QApplication::font(), chosen);
 }
 
 // The window shows the picture that miv.exe has for its icon on Windows, as
