@@ -99,6 +99,7 @@ Form1::Form1(Platform& platform)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Miv"));
     setWindowIcon(windowIconImages());
+    colours::keepLightColours(this);
     setFont(faces.window());
     setFixedSize(px(4725), px(2730));
 

@@ -58,6 +58,9 @@ MIV_TEST_PACKAGES+=(pulseaudio pulseaudio-utils libcanberra0 libcanberra-pulse s
 MIV_TEST_PACKAGES+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
 # The Wayland test's compositor and Qt's Wayland platform.
 MIV_TEST_PACKAGES+=(weston qt6-wayland)
+# The dark-desktop test's two desktop schemes: Qt's GTK 3 theme (with Adwaita's
+# dark variant, which GTK itself carries) and qt6ct.
+MIV_TEST_PACKAGES+=(qt6-gtk-platformtheme qt6ct)
 
 # Packages that bench/run.sh needs besides the build's: an X server without a
 # window manager, the Xlib headers of the closing helper, Google Benchmark.
