@@ -5,6 +5,7 @@
 #include "process.h"
 #include "settingsfile.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -56,6 +57,15 @@ void QtPlatform::ShowMessageBox(const QString& text, MessageStyle style, const s
     // A carriage return before a line feed is the same one break.
     box.setTextFormat(Qt::PlainText);
     box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
+    // The style makes a new icon for each box's OK button, and Qt's pixmap cache
+    // keeps the images of every icon once drawn, until its 10 MB are full: about
+    // half a kilobyte a box. Every box shows the first box's icon instead, whose
+    // images the cache keeps once. A style that shows no icons there gets none.
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok); ok && !ok->icon().isNull()) {
+        if (m_okIcon.isNull())
+            m_okIcon = ok->icon();
+        ok->setIcon(m_okIcon);
+    }
     box.exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform.h"
 
+#include <QIcon>
 #include <QString>
 #include <memory>
 
@@ -38,6 +39,8 @@ private:
     QString m_settingsFile;
     QString m_application;
     std::unique_ptr<SettingsFile> m_store;
+    // The boxes' OK button icon, taken from the first box that shows one.
+    QIcon m_okIcon;
     // Made at the first beep, on the systems that beep with the desktop's event sound.
     std::unique_ptr<EventSound> m_eventSound;
 };

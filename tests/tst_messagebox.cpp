@@ -1,3 +1,4 @@
+#include "form1.h"
 #include "qtplatform.h"
 #include "shell.h"
 #include "testsupport.h"
@@ -6,6 +7,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QScopeGuard>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -27,6 +31,8 @@ private slots:
 
     void showsBox_data();
     void showsBox();
+    void boxesShareWhatQtCaches();
+    void manyBoxesLeaveNoObjectsBehind();
 
 private:
     QTemporaryDir m_store;
@@ -66,6 +72,23 @@ void look(const QMessageBox& box, SeenBox& seen)
             seen.format = label->textFormat();
     }
 }
+
+// Qt's style as it is on X11 and Wayland desktops, where it shows icons on the
+// boxes' buttons; on the offscreen platform it shows none.
+class ButtonIcons final : public QProxyStyle
+{
+public:
+    ButtonIcons()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        return hint == SH_DialogButtonBox_ButtonsHaveIcons ? 1 : QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 } // namespace
 
@@ -136,6 +159,62 @@ void tst_MessageBox::showsBox()
     QCOMPARE(seen.text, shownText);
     QCOMPARE(seen.shownText, shownText);
     QCOMPARE(seen.shownLines, lines);
+}
+
+// Each box's OK button had an icon of its own, whose images Qt's pixmap cache kept.
+// Qt's style caches its drawings by the palette too: a palette of its own for
+// each box's button would fill the cache anew.
+void tst_MessageBox::boxesShareWhatQtCaches()
+{
+    QApplication::setStyle(new ButtonIcons);
+    const auto restore = qScopeGuard([] { QApplication::setStyle(QStringLiteral("Fusion")); });
+    QtPlatform platform(m_store.filePath(QStringLiteral("Miv.conf")));
+    QList<qint64> icons;
+    QList<qint64> palettes;
+    const test::ModalCloser<> closer(
+        [&](QMessageBox& box) {
+            QAbstractButton* ok = box.button(QMessageBox::Ok);
+            icons.append(ok && !ok->icon().isNull() ? ok->icon().cacheKey() : 0);
+            palettes.append(ok ? ok->palette().cacheKey() : 0);
+        },
+        3);
+    for (const MessageStyle style : {MessageStyle::Exclamation, MessageStyle::Stop, MessageStyle::Exclamation})
+        platform.ShowMessageBox(QStringLiteral("Ошибка"), style, std::nullopt);
+
+    QCOMPARE(icons.size(), 3);
+    QVERIFY2(icons[0] != 0, "the style shows no icon on the OK button here, so there is nothing to share");
+    QCOMPARE(icons[1], icons[0]);
+    QCOMPARE(icons[2], icons[0]);
+    QCOMPARE(palettes[1], palettes[0]);
+    QCOMPARE(palettes[2], palettes[0]);
+}
+
+// The boxes of a long session, shown over the window as a failed conversion shows
+// them, leave as many objects as there were before them.
+void tst_MessageBox::manyBoxesLeaveNoObjectsBehind()
+{
+    QtPlatform platform(m_store.filePath(QStringLiteral("Miv.conf")));
+    {
+        Form1 form(platform);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const auto failedConversion = [&form] {
+            form.txtK->setText(QStringLiteral("x"));
+            form.Label4_Click();
+        };
+        const test::ModalCloser<> closer;
+        failedConversion(); // Qt makes what it keeps for every box at the first one
+        const qsizetype children = form.findChildren<QObject*>().size();
+        const qsizetype windows = QApplication::topLevelWidgets().size();
+        constexpr int boxes = 100;
+        for (int i = 0; i < boxes; ++i)
+            failedConversion();
+        QCOMPARE(closer.closed(), boxes + 1);
+        QCOMPARE(form.findChildren<QObject*>().size(), children);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        form.close();
+    }
 }
 
 QTEST_MAIN(tst_MessageBox)
