@@ -16,6 +16,9 @@ more in-process run of each side with miv_fontcount.so preloaded, which counts
 the font engines and fontconfig's matches and sorts made before the first
 paint: counts, unlike times, show a regression through a loaded machine. Then
 the in-process latencies, from miv_latency (Google Benchmark), if it was built.
+Last, memory over a long session: miv_boxsoak shows the input-error box 5,000
+times under Xvfb (--boxes), each drawn and closed by its OK button, and reports
+the heap in use and the resident set before and after.
 """
 
 import argparse
@@ -267,12 +270,30 @@ def measure_latency(build, env):
         print(f'{name:38} {micros:9.3f} µs {verdict:>10}')
 
 
+def measure_boxes(build, env, display, boxes):
+    """Memory per warning box over a long session: the heap in use and the resident set."""
+    soak = os.path.join(build, 'bench', 'miv_boxsoak')
+    rounds = 5
+    result = subprocess.run([soak, os.path.join(env['HOME'], 'boxes.ini'), str(max(1, boxes // rounds)), str(rounds)],
+                            env=dict(env, QT_QPA_PLATFORM='xcb', DISPLAY=display), capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f'miv_boxsoak ended with {result.returncode}:\n{result.stderr}')
+    lines = [dict(field.split('=', 1) for field in line.split()) for line in result.stdout.splitlines()]
+    first, last = lines[0], lines[-1]
+    shown = int(last['boxes'])
+    print(f'\nwarning boxes (Xvfb, {shown} after 200 warm-up): heap in use '
+          f'{int(first["heap_bytes"]) / 1024:.0f} → {int(last["heap_bytes"]) / 1024:.0f} KiB, '
+          f'{(int(last["heap_bytes"]) - int(first["heap_bytes"])) * 1000 / shown / 1024:+.1f} KiB per 1,000 boxes; '
+          f'resident set {int(first["rss_kib"]) / 1024:.1f} → {int(last["rss_kib"]) / 1024:.1f} MiB')
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--build', default='build-bench', help='the build folder (a Release build)')
     parser.add_argument('--pairs', type=int, default=20, help='measured A B pairs per figure (at least 10)')
     parser.add_argument('--warmup', type=int, default=3, help='A B pairs run first and not counted')
     parser.add_argument('--no-latency', action='store_true', help='leave out the Google Benchmark part')
+    parser.add_argument('--boxes', type=int, default=5000, help='warning boxes for the memory soak (0: none)')
     args = parser.parse_args()
     if args.pairs < 10:
         parser.error('--pairs: at least 10')
@@ -297,6 +318,8 @@ def main():
             print('(miv_fontcount.so was not built: no fontconfig headers; the fonts are not counted)')
         if not args.no_latency:
             measure_latency(args.build, env)
+        if args.boxes > 0:
+            measure_boxes(args.build, env, display, args.boxes)
     finally:
         if server:
             server.terminate()
