@@ -37,8 +37,10 @@ namespace {
                 QAccessibleWidget::doAction(action);
                 return;
             }
-            if (widget()->isEnabled())
+            if (widget()->isEnabled()) {
+                commitTypingInProgress();
                 emit label()->clicked();
+            }
         }
 
     private:

@@ -3,8 +3,11 @@
 #include "failure.h"
 #include "tabcontrol.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFont>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
@@ -150,6 +153,7 @@ void ClickLabel::setFlatBorder(bool on)
 
 void ClickLabel::mousePressEvent(QMouseEvent* event)
 {
+    commitTypingInProgress();
     if (event->button() == Qt::LeftButton)
         m_primaryPressed = true;
     emit mouseDown(event->button(), event->modifiers(), event->position().toPoint());
@@ -202,6 +206,40 @@ void LimitedLineEdit::mouseReleaseEvent(QMouseEvent* event)
     // The other buttons open the context menu or paste; they do not click.
     if (event->button() == Qt::LeftButton)
         emit clicked();
+}
+
+void LimitedLineEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty())
+        ++m_commits;
+    m_preedit = event->preeditString();
+    QLineEdit::inputMethodEvent(event);
+}
+
+void LimitedLineEdit::commitPreedit()
+{
+    if (m_preedit.isEmpty())
+        return;
+    const QString shown = m_preedit;
+    const int commits = m_commits;
+    // fcitx5 commits its composition when reset, and leaves it in place on
+    // QInputMethod::commit(). Reset also tells any input method that the
+    // composition is over, so that it does not commit the same text later.
+    if (hasFocus())
+        QGuiApplication::inputMethod()->reset();
+    if (m_commits != commits)
+        return;
+    // The input method dropped the composition, or there is none that owns it:
+    // what the field showed is committed as the input method would have.
+    QInputMethodEvent commit;
+    commit.setCommitString(shown);
+    QCoreApplication::sendEvent(this, &commit);
+}
+
+void commitTypingInProgress()
+{
+    if (auto* field = qobject_cast<LimitedLineEdit*>(QApplication::focusWidget()))
+        field->commitPreedit();
 }
 
 PictureBox::PictureBox(QWidget* parent)

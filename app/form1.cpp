@@ -246,6 +246,8 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     if (!m_unloaded) {
         m_unloaded = true;
+        // What txtK shows is what is stored, a composition of an input method included.
+        commitTypingInProgress();
         qint16 Cancel = 0;
         try {
             Form_Unload(Cancel);

@@ -89,9 +89,12 @@ int TabControl::currentIndex() const { return m_tabBar->currentIndex(); }
 
 void TabControl::setCurrentIndex(int index) { m_tabBar->setCurrentIndex(index); }
 
-// Hiding a member also takes it out of the focus chain.
+// Hiding a member also takes it out of the focus chain. A field that an input
+// method is composing in keeps what it shows when its tab goes: the focus
+// leaves it, and Qt drops a composition that the input method does not commit.
 void TabControl::showTab(int index)
 {
+    commitTypingInProgress();
     for (int tab = 0; tab < m_members.size(); ++tab) {
         if (tab != index) {
             for (QWidget* member : std::as_const(m_members[tab]))
