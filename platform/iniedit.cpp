@@ -1,0 +1,355 @@
+#include "iniedit.h"
+
+#include <QStringView>
+#include <algorithm>
+#include <optional>
+
+// The file is read line by line as QSettings' INI reader reads it, so that the
+// line whose value QSettings takes for a key is the one replaced, whatever
+// else the file holds: comments, quotes, values that go on over line ends.
+
+namespace miv {
+
+namespace {
+
+    bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+    // What QSettings skips before a line.
+    bool isBlank(char c) { return c == ' ' || c == '\t' || isLineEnd(c); }
+
+    bool isPlainName(const QString& name)
+    {
+        return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+            return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.');
+        });
+    }
+
+    // QSettings tells keys apart by case on Unix, not on Windows.
+    bool sameName(const QString& a, const QString& b)
+    {
+#ifdef Q_OS_WIN
+        return a.toLower() == b.toLower();
+#else
+        return a == b;
+#endif
+    }
+
+    // One line as QSettings takes it, from `start` to `end`, its first "=" outside
+    // quotes at `equals` (-1: none). Quotes and a backslash carry a line over its
+    // line end; a ";" outside quotes ends it, and starts a comment to the line's end.
+    struct Line
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        qsizetype equals = -1;
+        bool open = false; // it runs into the end of the file in quotes or after a backslash
+    };
+
+    // The next line from `pos`, past blanks and comments; false at the end.
+    bool nextLine(QByteArrayView data, qsizetype& pos, Line& line)
+    {
+        const qsizetype size = data.size();
+        qsizetype i = pos;
+        while (i < size && isBlank(data[i]))
+            ++i;
+        line = Line{i, i, -1, false};
+        bool quoted = false;
+        qsizetype escapeEnd = -1;
+        while (i < size) {
+            const char c = data[i++];
+            if (c == '=') {
+                if (!quoted && line.equals < 0)
+                    line.equals = i - 1;
+            } else if (isLineEnd(c)) {
+                if (!quoted) {
+                    --i;
+                    break;
+                }
+            } else if (c == '\\') {
+                if (i < size) {
+                    const char escaped = data[i++];
+                    // "\r\n" and "\n\r" after a backslash are one line end.
+                    if (i < size && isLineEnd(escaped) && isLineEnd(data[i]) && data[i] != escaped)
+                        ++i;
+                }
+                escapeEnd = i;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ';') {
+                if (i - 1 == line.start) {
+                    while (i < size && !isLineEnd(data[i]))
+                        ++i;
+                    while (i < size && isBlank(data[i]))
+                        ++i;
+                    line.start = i;
+                } else if (!quoted) {
+                    --i; // the comment after the line is not part of it
+                    break;
+                }
+            }
+        }
+        line.end = i;
+        line.open = i == size && (quoted || escapeEnd == size);
+        pos = i;
+        return line.end > line.start;
+    }
+
+    // A section's or key's name as QSettings reads it: "\" stands for "/",
+    // "%XX" and "%UXXXX" for the character with that code.
+    QString unescapedName(QByteArrayView bytes)
+    {
+        const QString text = QString::fromUtf8(bytes);
+        QString name;
+        for (qsizetype i = 0; i < text.size();) {
+            if (text[i] == u'\\') {
+                name += u'/';
+                ++i;
+                continue;
+            }
+            if (text[i] == u'%' && i + 1 < text.size()) {
+                const bool wide = text[i + 1] == u'U';
+                const qsizetype first = i + (wide ? 2 : 1);
+                const qsizetype digits = wide ? 4 : 2;
+                bool ok = false;
+                const ushort code = first + digits <= text.size()
+                    ? QStringView(text).sliced(first, digits).toUShort(&ok, 16)
+                    : ushort(0);
+                if (ok) {
+                    name += QChar(code);
+                    i = first + digits;
+                    continue;
+                }
+            }
+            name += text[i++];
+        }
+        return name;
+    }
+
+    // What a section header puts before its keys: "Name/", or nothing for the general section.
+    QString sectionPrefix(QByteArrayView header)
+    {
+        qsizetype close = header.indexOf(']');
+        if (close < 0)
+            close = header.size();
+        const QByteArrayView name = header.first(close).sliced(1).trimmed();
+        if (name.compare("general", Qt::CaseInsensitive) == 0)
+            return QString();
+        if (name.compare("%general", Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(name.sliced(1)) + u'/';
+        return unescapedName(name) + u'/';
+    }
+
+    // Where a line of ours can start after `line`: past the line end that ends
+    // it, or past the comment that follows it; none where it is open.
+    std::optional<qsizetype> freshAfter(QByteArrayView data, const Line& line)
+    {
+        if (line.open)
+            return std::nullopt;
+        qsizetype i = line.end;
+        while (i < data.size() && !isLineEnd(data[i]))
+            ++i;
+        if (i < data.size() && data[i++] == '\r' && i < data.size() && data[i] == '\n')
+            ++i;
+        return i;
+    }
+
+    // The file's own line end, or the platform's for a file that has none yet.
+    QByteArray lineEndOf(QByteArrayView data)
+    {
+        const qsizetype first = std::find_if(data.begin(), data.end(), isLineEnd) - data.begin();
+        if (first < data.size())
+            return data.sliced(first).startsWith("\r\n") ? QByteArray("\r\n") : QByteArray(1, data[first]);
+#ifdef Q_OS_WIN
+        return QByteArrayLiteral("\r\n");
+#else
+        return QByteArrayLiteral("\n");
+#endif
+    }
+
+    struct Edit
+    {
+        qsizetype at;
+        qsizetype length;
+        QByteArray text;
+        bool isAddition = false; // goes after a value replaced at the same place
+    };
+
+    struct ReadLine
+    {
+        Line line;
+        bool isHeader;
+        QString prefix; // of the section the line is in, or that it starts
+        QString key; // with its section's prefix; empty for a line without "="
+    };
+
+    // Where the lines of the keys that no line holds go, and what goes there.
+    // `start` is where the file starts: before the byte order mark, or after it.
+    Edit addition(QByteArrayView data, const QList<ReadLine>& lines, const QString& section, const QByteArray& added,
+                  const QByteArray& lineEnd, qsizetype start)
+    {
+        const auto withBreak = [&](qsizetype at, const QByteArray& text) {
+            const bool unended = at == data.size() && at > 0 && !isLineEnd(data[at - 1]);
+            return Edit{at, 0, (unended ? lineEnd : QByteArray()) + text, true};
+        };
+        const QString prefix = section + u'/';
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!lines[i].isHeader || !sameName(lines[i].prefix, prefix))
+                continue;
+            qsizetype last = i;
+            while (last + 1 < lines.size() && !lines[last + 1].isHeader)
+                ++last;
+            // After the section's last line, or else right after its header.
+            for (const qsizetype after : {last, i}) {
+                if (const std::optional<qsizetype> at = freshAfter(data, lines[after].line))
+                    return withBreak(*at, added);
+            }
+            break;
+        }
+        const QByteArray header = '[' + section.toUtf8() + ']' + lineEnd;
+        const std::optional<qsizetype> end
+            = lines.isEmpty() ? std::optional<qsizetype>(data.size()) : freshAfter(data, lines.last().line);
+        if (end)
+            return withBreak(*end, (lines.isEmpty() ? QByteArray() : lineEnd) + header + added);
+        // The file ends in the middle of a value: the section goes first, and
+        // what stood before any section stays in the general one.
+        return Edit{start, 0, header + added + "[General]" + lineEnd, true};
+    }
+
+} // namespace
+
+QByteArray iniValue(const QString& text)
+{
+    QString escaped;
+    // QSettings reads a text that starts with "@" as a value of one of its own types.
+    if (text.startsWith(u'@'))
+        escaped += u'@';
+    bool quoted = false;
+    bool hexEscape = false; // a hex digit now would be read as part of the escape before it
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        const bool hexDigit
+            = (code >= u'0' && code <= u'9') || (code >= u'a' && code <= u'f') || (code >= u'A' && code <= u'F');
+        if (code == u';' || code == u',' || code == u'=')
+            quoted = true;
+        if (hexEscape && hexDigit) {
+            escaped += QStringLiteral("\\x") + QString::number(code, 16);
+            continue;
+        }
+        hexEscape = false;
+        switch (code) {
+        case u'\a':
+            escaped += QStringLiteral("\\a");
+            break;
+        case u'\b':
+            escaped += QStringLiteral("\\b");
+            break;
+        case u'\f':
+            escaped += QStringLiteral("\\f");
+            break;
+        case u'\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        case u'\v':
+            escaped += QStringLiteral("\\v");
+            break;
+        case u'"':
+        case u'\\':
+            escaped += u'\\';
+            escaped += c;
+            break;
+        default:
+            if (code < 0x20) {
+                escaped += QStringLiteral("\\x") + QString::number(code, 16);
+                hexEscape = true;
+            } else {
+                escaped += c;
+            }
+        }
+    }
+    // Blanks round an unquoted value are dropped, and ";" "," "=" read as syntax.
+    if (quoted || escaped.startsWith(u' ') || escaped.endsWith(u' '))
+        escaped = u'"' + escaped + u'"';
+    return escaped.toUtf8();
+}
+
+QByteArray withIniValues(QByteArrayView file, const QString& section, const QList<std::pair<QString, QString>>& values)
+{
+    Q_ASSERT(isPlainName(section));
+    // QSettings reads past a byte order mark.
+    const qsizetype bom = file.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArrayView data = file.sliced(bom);
+
+    QList<ReadLine> lines;
+    QString prefix;
+    Line line;
+    bool markInKey = false;
+    for (qsizetype pos = 0; nextLine(data, pos, line);) {
+        const QByteArrayView text = data.sliced(line.start, line.end - line.start);
+        if (text.startsWith('[')) {
+            prefix = sectionPrefix(text);
+            lines.append({line, true, prefix, QString()});
+        } else {
+            // Qt 6.4 reads a byte order mark into the name of a first key before any section.
+            const bool afterMark = bom > 0 && lines.isEmpty();
+            markInKey = markInKey || afterMark;
+            const QString key = line.equals < 0 || afterMark
+                ? QString()
+                : prefix + unescapedName(data.sliced(line.start, line.equals - line.start).trimmed());
+            lines.append({line, false, prefix, key});
+        }
+    }
+
+    // A later text of a key wins.
+    QList<std::pair<QString, QString>> latest;
+    for (const auto& [key, value] : values) {
+        Q_ASSERT(isPlainName(key));
+        const auto known = std::find_if(latest.begin(), latest.end(),
+                                        [&key = key](const auto& entry) { return entry.first == key; });
+        if (known == latest.end())
+            latest.append({key, value});
+        else
+            known->second = value;
+    }
+
+    const QByteArray lineEnd = lineEndOf(data);
+    const QString sectionPrefixText = section + u'/';
+    QList<Edit> edits;
+    QByteArray added;
+    for (const auto& [key, value] : std::as_const(latest)) {
+        // QSettings reads the general section first, then this one, each from top to bottom;
+        // the last line of a key wins.
+        const ReadLine* source = nullptr;
+        bool inSection = false;
+        for (const ReadLine& read : std::as_const(lines)) {
+            if (read.isHeader || !sameName(read.key, sectionPrefixText + key))
+                continue;
+            const bool here = sameName(read.prefix, sectionPrefixText);
+            if (here || !inSection) {
+                source = &read;
+                inSection = here;
+            }
+        }
+        if (source) {
+            const qsizetype at = source->line.equals + 1;
+            edits.append({at, source->line.end - at, iniValue(value)});
+        } else {
+            added += key.toUtf8() + '=' + iniValue(value) + lineEnd;
+        }
+    }
+    if (!added.isEmpty())
+        edits.append(addition(data, lines, section, added, lineEnd, markInKey ? -bom : 0));
+
+    QByteArray result = file.toByteArray();
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.at != b.at ? a.at > b.at : a.isAddition > b.isAddition; });
+    for (const Edit& edit : std::as_const(edits))
+        result.replace(bom + edit.at, edit.length, edit.text);
+    return result;
+}
+
+} // namespace miv

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <utility>
+
+namespace miv {
+
+// The bytes of an INI file with some keys of one section set to new texts,
+// and every other line left as it was, byte for byte and in its order. A key
+// that QSettings would read from some line gets that line's value replaced;
+// a missing key is added to the first such section, or to a new one at the
+// end. Each value is written in the form that QSettings reads back as the
+// same text. Keys and the section are plain names (letters, digits, "_-.").
+QByteArray withIniValues(QByteArrayView file, const QString& section, const QList<std::pair<QString, QString>>& values);
+
+// What QSettings reads back as `text`.
+QByteArray iniValue(const QString& text);
+
+} // namespace miv
