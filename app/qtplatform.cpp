@@ -36,16 +36,13 @@ QString QtPlatform::settingsLocation(const QString& application) { return store(
 
 QString QtPlatform::ReadSetting(const QString& application, const QString& section, const QString& key)
 {
-    return store(application).read(section + u'/' + key);
+    return store(application).read(section, key);
 }
 
 // One replacement of the file for all of them.
 void QtPlatform::WriteSetting(const QString& application, const QString& section, const SettingValues& values)
 {
-    SettingsFile::Values keyed;
-    for (const auto& [key, value] : values)
-        keyed.append({section + u'/' + key, value});
-    store(application).write(keyed);
+    store(application).write(section, values);
 }
 
 void QtPlatform::ShowMessageBox(const QString& text, MessageStyle style, const std::optional<QString>& title)

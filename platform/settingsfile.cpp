@@ -1,40 +1,30 @@
 #include "settingsfile.h"
 
 #include "failure.h"
+#include "iniedit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSettings>
-#include <QStringEncoder>
-#include <QTemporaryFile>
-#include <algorithm>
-#include <filesystem>
-#include <optional>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
-#include <linux/magic.h>
-#include <sys/vfs.h>
+#include <sys/xattr.h>
 #endif
 
 namespace miv {
 
 namespace {
-
-    // Where the native store is an INI file too.
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    constexpr bool nativeStoreIsFile = true;
-#else
-    constexpr bool nativeStoreIsFile = false;
-#endif
 
     QString settingText(const QVariant& value)
     {
@@ -44,446 +34,358 @@ namespace {
         return value.toString();
     }
 
-    // What of a value must come back from the file; empty when any value will
-    // do. Texts come back as the file holds them: in UTF-8, where what is no
-    // character becomes U+FFFD. Lists and values of Qt's other types, which
-    // someone else may have left in the file, may come back as other types.
-    QString fingerprint(const QVariant& value)
+    const QString leftAlone = QStringLiteral(", so it is neither read nor written");
+
+    // What stands in the settings file's place: the file that a write replaces
+    // (a link's target), and its bytes where it is there; or why it is left alone.
+    struct Current
     {
-        switch (value.typeId()) {
-        case QMetaType::QString:
-        case QMetaType::QByteArray: {
-            QStringEncoder toUtf8(QStringEncoder::Utf8);
-            return QString::number(value.typeId()) + u':' + QString::fromUtf8(toUtf8(settingText(value)));
-        }
-        default:
-            return QString();
-        }
-    }
-
-    // The texts that must come back, by key. Keys are looked up, not listed:
-    // QSettings lists keys that it cannot find again, which it writes under other names.
-    using Texts = QMap<QString, QString>;
-
-    Texts texts(QSettings& settings)
-    {
-        Texts all;
-        for (const QString& key : settings.allKeys()) {
-            // A key with an empty part ("=r" after a lone "[") is written back
-            // under another name, and would pass for a file cut short for good.
-            if (key.split(u'/').contains(QString()))
-                continue;
-            const QString value = fingerprint(settings.value(key));
-            if (!value.isEmpty())
-                all.insert(key, value);
-        }
-        return all;
-    }
-
-    bool holds(QSettings& written, const Texts& meant)
-    {
-        for (auto it = meant.cbegin(); it != meant.cend(); ++it) {
-            if (fingerprint(written.value(it.key())) != it.value())
-                return false;
-        }
-        return true;
-    }
-
-    std::optional<QByteArray> fileBytes(const QString& path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.readAll();
-    }
-
-    // Replaces `to` in one step, so that it is always either the old file or the new one.
-    bool replaceFile(const QString& from, const QString& to)
-    {
-#ifdef Q_OS_WIN
-        const std::filesystem::path source(from.toStdWString()), target(to.toStdWString());
-#else
-        const std::filesystem::path source(QFile::encodeName(from).toStdString()),
-            target(QFile::encodeName(to).toStdString());
-#endif
-        std::error_code error;
-        std::filesystem::rename(source, target, error);
-        return !error;
-    }
-
-    // What a draft's name adds to its file's: a mark nobody gives a file of their
-    // own, so that a draft that a killed save left can be told from a backup.
-    const QString draftMark = QStringLiteral(".miv-save-");
-
-    // A new empty file beside `target`, under a name that no QSettings has read yet.
-    std::optional<QString> newFileBeside(const QString& target)
-    {
-        QTemporaryFile file(target + draftMark + QStringLiteral("XXXXXX"));
-        file.setAutoRemove(false);
-        if (!file.open())
-            return std::nullopt;
-        return file.fileName();
-    }
-
-    // Saves into one folder take turns, so that a save that finds a draft knows
-    // it was left by one that was killed. The kernel lets go of the lock when
-    // its process ends, however it ends, and it leaves no file behind.
-    class FolderLock final
-    {
-    public:
-        explicit FolderLock(const QString& folder)
-        {
+        QString target;
+        std::optional<QByteArray> bytes;
+        QString refusal;
 #ifdef Q_OS_UNIX
-            m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (m_fd >= 0)
-                ::flock(m_fd, LOCK_EX);
-#else
-            Q_UNUSED(folder)
+        struct stat facts = {};
 #endif
-        }
-        ~FolderLock()
-        {
-#ifdef Q_OS_UNIX
-            if (m_fd >= 0)
-                ::close(m_fd);
-#endif
-        }
-        Q_DISABLE_COPY_MOVE(FolderLock)
-
-        // The new file's name in the folder is on the disk too once the folder is.
-        // At worst the rename is not yet durable; the file is whole either way.
-        void flush() const
-        {
-#ifdef Q_OS_UNIX
-            if (m_fd >= 0)
-                ::fsync(m_fd);
-#endif
-        }
-
-    private:
-        int m_fd = -1;
     };
 
-    // Six letters or digits, as QTemporaryFile puts for XXXXXX.
-    bool isRandomPart(QStringView part)
+#ifdef Q_OS_UNIX
+    QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+    // Why Miv leaves the entry alone, if it does: only the user's own are read
+    // and written, so that root with someone else's environment touches nothing of theirs.
+    QString ownerRefusal(const QString& path, const struct stat& facts)
     {
-        return part.size() == 6
-            && std::all_of(part.begin(), part.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
+        return facts.st_uid == ::geteuid() ? QString()
+                                           : QStringLiteral("\"%1\" belongs to another user").arg(path) + leftAlone;
     }
 
-    // What a scratch folder's name starts with.
-    const QString scratchMark = QStringLiteral("miv-save-");
-
-    bool isMemoryFolder(const QString& folder)
+    QString fileRefusal(const QString& path, const struct stat& facts)
     {
+        if (!S_ISREG(facts.st_mode))
+            return QStringLiteral("\"%1\" is not a regular file").arg(path) + leftAlone;
+        if (facts.st_size > SettingsFile::sizeLimit)
+            return QStringLiteral("\"%1\" is larger than a settings file (1 MiB)").arg(path) + leftAlone;
+        return ownerRefusal(path, facts);
+    }
+#endif
+
+    Current inspect(const QString& location)
+    {
+        Current current{location, std::nullopt, QString()};
+        const auto refuse = [&current](const QString& why) {
+            current.refusal = why;
+            return current;
+        };
+        const QFileInfo entry(location);
+        if (entry.isSymbolicLink()) {
+#ifdef Q_OS_UNIX
+            struct stat facts = {};
+            if (::lstat(QFile::encodeName(location).constData(), &facts) != 0)
+                return refuse(QStringLiteral("\"%1\" cannot be read: ").arg(location) + systemError());
+            if (QString why = ownerRefusal(location, facts); !why.isEmpty())
+                return refuse(why);
+            const QString folder = entry.absolutePath();
+            if (::stat(QFile::encodeName(folder).constData(), &facts) != 0)
+                return refuse(QStringLiteral("\"%1\" cannot be read: ").arg(folder) + systemError());
+            if (QString why = ownerRefusal(folder, facts); !why.isEmpty())
+                return refuse(why);
+#endif
+            // A link to the file, as some keep their settings under version control, stays a link.
+            current.target = entry.exists() ? entry.canonicalFilePath() : entry.symLinkTarget();
+        }
+        const QFileInfo target(current.target);
+#ifdef Q_OS_UNIX
+        const int folder
+            = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) {
+            // The first write makes the folder, or says what is in its way.
+            if (errno == ENOENT || errno == ENOTDIR)
+                return current;
+            return refuse(QStringLiteral("\"%1\" cannot be read: ").arg(target.absolutePath()) + systemError());
+        }
+        const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+        struct stat facts = {};
+        if (::fstat(folder, &facts) != 0)
+            return refuse(QStringLiteral("\"%1\" cannot be read: ").arg(target.absolutePath()) + systemError());
+        if (QString why = ownerRefusal(target.absolutePath(), facts); !why.isEmpty())
+            return refuse(why);
+        // Looked at before it is opened: opening a FIFO or a device could wait, or do something.
+        const QByteArray name = QFile::encodeName(target.fileName());
+        if (::fstatat(folder, name.constData(), &facts, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return current;
+            return refuse(QStringLiteral("\"%1\" cannot be read: ").arg(current.target) + systemError());
+        }
+        if (QString why = fileRefusal(current.target, facts); !why.isEmpty())
+            return refuse(why);
+        const int file = ::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (file < 0)
+            return refuse(QStringLiteral("\"%1\" cannot be read: ").arg(current.target) + systemError());
+        const auto closeFile = qScopeGuard([file] { ::close(file); });
+        // What was opened may not be what was looked at a moment before.
+        if (::fstat(file, &current.facts) != 0)
+            return refuse(QStringLiteral("\"%1\" cannot be read: ").arg(current.target) + systemError());
+        if (QString why = fileRefusal(current.target, current.facts); !why.isEmpty())
+            return refuse(why);
+        QByteArray bytes(SettingsFile::sizeLimit + 1, Qt::Uninitialized);
+        qsizetype size = 0;
+        while (size < bytes.size()) {
+            const ssize_t got = ::read(file, bytes.data() + size, size_t(bytes.size() - size));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return refuse(QStringLiteral("\"%1\" cannot be read: ").arg(current.target) + systemError());
+            if (got == 0)
+                break;
+            size += got;
+        }
+#else
+        if (!target.exists())
+            return current;
+        if (!target.isFile())
+            return refuse(QStringLiteral("\"%1\" is not a regular file").arg(current.target) + leftAlone);
+        QFile file(current.target);
+        if (!file.open(QIODevice::ReadOnly))
+            return refuse(QStringLiteral("\"%1\" cannot be read: ").arg(current.target) + file.errorString());
+        QByteArray bytes = file.read(SettingsFile::sizeLimit + 1);
+        const qsizetype size = bytes.size();
+#endif
+        if (size > SettingsFile::sizeLimit)
+            return refuse(QStringLiteral("\"%1\" is larger than a settings file (1 MiB)").arg(current.target)
+                          + leftAlone);
+        bytes.truncate(size);
+        current.bytes = bytes;
+        return current;
+    }
+
+    // Makes the folders missing on the way to `folder`, each for the user alone,
+    // under a folder of the user's own or root's. Throws Failure.
+    void makeFolders(const QString& folder)
+    {
+        const auto cannotWrite
+            = [](const QString& why) { return Failure(QStringLiteral("the settings file cannot be written: ") + why); };
+#ifdef Q_OS_UNIX
+        QStringList missing;
+        QString existing = folder;
+        struct stat facts = {};
+        while (::stat(QFile::encodeName(existing).constData(), &facts) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                throw cannotWrite(QStringLiteral("\"%1\": ").arg(existing) + systemError());
+            missing.prepend(existing);
+            existing = QFileInfo(existing).absolutePath();
+        }
+        if (!S_ISDIR(facts.st_mode))
+            throw cannotWrite(QStringLiteral("\"%1\" is not a folder").arg(existing));
+        if (facts.st_uid != ::geteuid() && facts.st_uid != 0)
+            throw cannotWrite(QStringLiteral("\"%1\" belongs to another user").arg(existing));
+        for (const QString& path : std::as_const(missing)) {
+            if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+                throw cannotWrite(QStringLiteral("\"%1\" cannot be made: ").arg(path) + systemError());
+        }
+#else
+        if (!QDir().mkpath(folder))
+            throw cannotWrite(QStringLiteral("\"%1\" cannot be made").arg(folder));
+#endif
+    }
+
+#ifdef Q_OS_UNIX
+    // The old file's group, mode, access control list and other extended
+    // attributes on the new file, where the user may set them; what could not
+    // be kept is told on stderr, and the settings are saved all the same.
+    void keepAccess(const Current& old, int file)
+    {
+        QStringList lost;
+        struct stat facts = {};
+        if (::fstat(file, &facts) == 0 && facts.st_gid != old.facts.st_gid
+            && ::fchown(file, uid_t(-1), old.facts.st_gid) != 0)
+            lost << QStringLiteral("group (%1)").arg(systemError());
+        if (::fchmod(file, old.facts.st_mode & 07777) != 0)
+            lost << QStringLiteral("mode (%1)").arg(systemError());
 #ifdef Q_OS_LINUX
-        struct statfs facts = {};
-        return !folder.isEmpty() && ::statfs(QFile::encodeName(folder).constData(), &facts) == 0
-            && (facts.f_type == TMPFS_MAGIC || facts.f_type == RAMFS_MAGIC);
+        // The access control list is the extended attribute system.posix_acl_access.
+        const QByteArray path = QFile::encodeName(old.target);
+        QByteArray names(qsizetype(qMax<ssize_t>(::llistxattr(path.constData(), nullptr, 0), 0)), Qt::Uninitialized);
+        names.truncate(qMax<ssize_t>(::llistxattr(path.constData(), names.data(), size_t(names.size())), 0));
+        for (const QByteArray& name : names.split('\0')) {
+            if (name.isEmpty())
+                continue;
+            QByteArray value(qsizetype(qMax<ssize_t>(::lgetxattr(path.constData(), name.constData(), nullptr, 0), 0)),
+                             Qt::Uninitialized);
+            const ssize_t size = ::lgetxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
+            if (size < 0 || ::fsetxattr(file, name.constData(), value.constData(), size_t(size), 0) != 0)
+                lost << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(name), systemError());
+        }
+#endif
+        if (!lost.isEmpty())
+            qWarning("miv: %s was saved without the old file's %s", qPrintable(old.target),
+                     qPrintable(lost.join(QStringLiteral(", "))));
+    }
+#endif
+
+    // The new file's name is on the disk once its folder is.
+    void syncFolder(const QString& folder)
+    {
+#ifdef Q_OS_UNIX
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
 #else
         Q_UNUSED(folder)
-        return false;
 #endif
     }
 
-    // A folder of this process's own on a memory file system, where QSettings
-    // writes and flushes its files for free; the file beside the user's is then
-    // written and flushed once. Others' saves leave it alone while its lock is
-    // held; it is removed when the save ends, and by a later save when a killed
-    // one left it.
-    class ScratchFolder final
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // The user's configuration folder by the freedesktop rules: $XDG_CONFIG_HOME
+    // where it is an absolute path, else .config in the home folder, which is
+    // the account's own where $HOME is no absolute path. Empty where there is no home.
+    QByteArray configFolder()
     {
-    public:
-        explicit ScratchFolder(const QString& parent)
-        {
-#ifdef Q_OS_UNIX
-            // A save that clears abandoned folders may take ours in the moment
-            // before it is locked: then it is gone from its place, and we try anew.
-            for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
-                QByteArray name = QFile::encodeName(parent + u'/' + scratchMark) + "XXXXXX";
-                if (!::mkdtemp(name.data()))
-                    return;
-                const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                struct stat opened = {}, named = {};
-                if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &opened) == 0
-                    && ::stat(name.constData(), &named) == 0 && opened.st_ino == named.st_ino
-                    && opened.st_dev == named.st_dev) {
-                    m_fd = fd;
-                    m_path = QFile::decodeName(name);
-                } else if (fd >= 0) {
-                    ::close(fd);
-                }
-            }
-#else
-            Q_UNUSED(parent)
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        if (config.startsWith('/'))
+            return config;
+        QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/')) {
+            const passwd* account = ::getpwuid(::geteuid());
+            home = account && account->pw_dir ? QByteArray(account->pw_dir) : QByteArray();
+        }
+        return home.startsWith('/') ? home + "/.config" : QByteArray();
+    }
 #endif
-        }
-        ~ScratchFolder()
-        {
-#ifdef Q_OS_UNIX
-            if (m_fd >= 0) {
-                QDir(m_path).removeRecursively();
-                ::close(m_fd);
-            }
-#endif
-        }
-        Q_DISABLE_COPY_MOVE(ScratchFolder)
-
-        bool isValid() const { return m_fd >= 0; }
-        QString path() const { return m_path; }
-
-        // The folders that killed saves of this user left in `parent`.
-        static void removeAbandoned(const QString& parent)
-        {
-#ifdef Q_OS_UNIX
-            const QDir folder(parent);
-            for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-                const QString name = entry.fileName();
-                if (!name.startsWith(scratchMark) || !isRandomPart(QStringView(name).mid(scratchMark.size()))
-                    || entry.ownerId() != ::geteuid() || entry.isSymLink())
-                    continue;
-                const int fd = ::open(QFile::encodeName(entry.filePath()).constData(),
-                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd < 0)
-                    continue;
-                if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-                    QDir(entry.filePath()).removeRecursively();
-                ::close(fd);
-            }
-#else
-            Q_UNUSED(parent)
-#endif
-        }
-
-    private:
-        int m_fd = -1;
-        QString m_path;
-    };
-
-    // Whether `name` is one that a save gives its drafts beside `file`: the
-    // file's name, the draft mark and six random letters or digits; perhaps six
-    // more (the file QSaveFile writes the draft through); perhaps then ".lock"
-    // (QSettings' lock while it writes one) and any number of ".rmlock"
-    // (QLockFile's, while it removes a stale lock).
-    bool isDraftOf(const QString& name, const QString& file)
-    {
-        const QString prefix = file + draftMark;
-        if (!name.startsWith(prefix))
-            return false;
-        const QList<QStringView> parts = QStringView(name).mid(prefix.size()).split(u'.');
-        qsizetype i = 0;
-        if (!isRandomPart(parts[i++]))
-            return false;
-        if (i < parts.size() && isRandomPart(parts[i]))
-            ++i;
-        if (i < parts.size() && parts[i] == u"lock") {
-            ++i;
-            while (i < parts.size() && parts[i] == u"rmlock")
-                ++i;
-        }
-        return i == parts.size();
-    }
-
-    // What killed saves left beside `target`. Only the names of drafts are touched.
-    void removeAbandonedDrafts(const QString& target)
-    {
-        const QFileInfo file(target);
-        const QDir folder = file.absoluteDir();
-        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (isDraftOf(name, file.fileName()))
-                QFile::remove(folder.filePath(name));
-        }
-    }
-
-    // All of `bytes` into the empty file at `path`, on the disk when it returns true.
-    bool writeDurably(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-            return false;
-#ifdef Q_OS_UNIX
-        return ::fdatasync(file.handle()) == 0;
-#else
-        return true;
-#endif
-    }
-
-    // Where drafts go unless told otherwise: the user's runtime folder or the
-    // shared memory one, where either is a memory file system.
-    QString memoryFolder()
-    {
-        for (const QString& folder : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm")}) {
-            if (isMemoryFolder(folder))
-                return folder;
-        }
-        return QString();
-    }
-
-    // QSettings does not say why it could not write; the usual reasons can be seen from outside.
-    QString writeProblem(const QString& path)
-    {
-        const QFileInfo file(path);
-        if (file.isDir())
-            return QStringLiteral("\"%1\" is a folder").arg(path);
-        QString folder = file.absolutePath();
-        while (!QFileInfo::exists(folder) && QFileInfo(folder).absolutePath() != folder)
-            folder = QFileInfo(folder).absolutePath();
-        if (!QFileInfo(folder).isDir())
-            return QStringLiteral("\"%1\" is not a folder").arg(folder);
-        if (file.exists() && !file.isWritable())
-            return QStringLiteral("the file is read-only");
-        return QStringLiteral("nothing can be written in \"%1\"").arg(folder);
-    }
-
-    Failure cannotWrite(const QString& path)
-    {
-        return Failure(QStringLiteral("the settings file cannot be written: ") + writeProblem(path));
-    }
 
 } // namespace
 
 SettingsFile::SettingsFile(const QString& iniFile)
-    : m_store(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
-    , m_isFile(true)
-    , m_scratchParent(memoryFolder())
+    : m_location(iniFile)
 {
     open();
 }
 
 SettingsFile::SettingsFile(const NativeStore& store)
-    : m_store(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, store.application,
-                                          store.application))
-    , m_isFile(nativeStoreIsFile)
-    , m_scratchParent(memoryFolder())
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QByteArray folder = configFolder();
+    const QByteArray application = QFile::encodeName(store.application);
+    const QByteArray path = folder + '/' + application + '/' + application + ".conf";
+    m_location = QFile::decodeName(path);
+    if (folder.isEmpty()) {
+        m_location = QStringLiteral("~/.config/%1/%1.conf").arg(store.application);
+        m_refusal = QStringLiteral("the user has no home folder, so the settings are kept nowhere");
+    } else if (QFile::encodeName(m_location) != path) {
+        // Saved under the name as Qt would spell it, they would land in another folder.
+        m_refusal = QStringLiteral("the folder's name is not valid UTF-8, so the settings are saved nowhere else");
+    } else {
+        open();
+    }
+#else
+    m_isFile = false;
+    m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, store.application,
+                                             store.application);
     // The user's own store alone: a key it lacks is missing, not taken from the
-    // organisation's file or a system-wide one that someone else put there.
-    m_store->setFallbacksEnabled(false);
-    open();
+    // organisation's or a system-wide one that someone else put there.
+    m_settings->setFallbacksEnabled(false);
+    m_location = m_settings->fileName();
+#endif
 }
 
 SettingsFile::~SettingsFile() = default;
 
 void SettingsFile::open()
 {
-    m_location = m_store->fileName();
-    // Reading every section now makes QSettings tell at once what it cannot read.
-    m_store->allKeys();
-    m_unreadable = m_store->status() == QSettings::AccessError;
+    const Current current = inspect(m_location);
+    m_refusal = current.refusal;
+    if (!current.bytes)
+        return;
+    m_settings = std::make_unique<QSettings>(current.target, QSettings::IniFormat);
+    // All sections at once, so that a key in two of them reads as a save finds it.
+    m_settings->allKeys();
+    if (m_settings->status() == QSettings::AccessError) {
+        m_settings.reset();
+        m_refusal = QStringLiteral("\"%1\" cannot be read, so it is left as it is").arg(current.target);
+    }
 }
 
-QString SettingsFile::read(const QString& key) const { return settingText(m_store->value(key)); }
-
-void SettingsFile::write(const Values& values)
+std::optional<QString> SettingsFile::stored(const QString& key) const
 {
-    // Writing would replace a file that may hold the user's settings with the nothing that could be read of it.
-    if (m_unreadable)
-        throw Failure(QStringLiteral("the settings file cannot be read, so it is left as it is"));
+    if (const auto written = m_written.constFind(key); written != m_written.cend())
+        return *written;
+    if (m_settings && m_settings->contains(key))
+        return settingText(m_settings->value(key));
+    return std::nullopt;
+}
+
+QString SettingsFile::read(const QString& section, const QString& key) const
+{
+    return stored(section + u'/' + key).value_or(QString());
+}
+
+void SettingsFile::write(const QString& section, const Values& values)
+{
+    if (!m_refusal.isEmpty())
+        throw Failure(m_refusal);
     if (m_isFile) {
-        writeToFile(values);
+        writeToFile(section, values);
         return;
     }
     for (const auto& [key, value] : values)
-        m_store->setValue(key, value);
-    m_store->sync();
-    if (m_store->status() != QSettings::NoError)
+        m_settings->setValue(section + u'/' + key, value);
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError)
         throw Failure(QStringLiteral("the settings cannot be written to ") + m_location);
 }
 
-// QSettings writes through a temporary file, but it commits one that a short
-// write (a full disk, a size limit) cut off and reports success; and after a
-// format error from reading it reports no failed write at all. So the new file
-// is made as a draft, read back under another name (QSettings answers from its
-// cache for a file it has written) and only if it holds what was meant does it
-// take the old one's place. QSettings flushes the draft and its lock file to
-// the disk as it writes them; where a memory file system is at hand the draft
-// is made there and its bytes are then written beside the old file with one flush.
-void SettingsFile::writeToFile(const Values& values)
+// The new file is the old one with the changed values' lines replaced, made
+// beside it and then put in its place in one step, so that the file always
+// holds one whole write or the one before.
+void SettingsFile::writeToFile(const QString& section, const Values& values)
 {
-    // A link to the file, as some keep their settings under version control, stays a link.
-    const QFileInfo location(m_location);
-    const QString target = !location.isSymLink() ? m_location
-        : location.exists()                      ? location.canonicalFilePath()
-                                                 : location.symLinkTarget();
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        throw cannotWrite(target);
-    // Taken before the old file is read, so that a save beside ours cannot
-    // slip its file in between and then be undone by ours.
-    const FolderLock folderLock(QFileInfo(target).absolutePath());
-    const std::optional<QByteArray> before = fileBytes(target);
-    if (!before && QFileInfo::exists(target))
-        throw Failure(QStringLiteral("the settings file cannot be read, so it is left as it is"));
+    Values latest;
+    for (const auto& [key, value] : values) {
+        const auto known = std::find_if(latest.begin(), latest.end(),
+                                        [&key = key](const auto& entry) { return entry.first == key; });
+        if (known == latest.end())
+            latest.append({key, value});
+        else
+            known->second = value;
+    }
+    // A value as it was read keeps its line as it is, in whatever form it was written.
+    Values changed;
+    for (const auto& [key, value] : std::as_const(latest)) {
+        if (stored(section + u'/' + key) != value)
+            changed.append({key, value});
+    }
+    if (changed.isEmpty())
+        return;
 
-    std::optional<ScratchFolder> scratch;
-    if (!m_scratchParent.isEmpty())
-        scratch.emplace(m_scratchParent);
-    if (scratch && !scratch->isValid())
-        scratch.reset();
-    const QString draftName = scratch ? scratch->path() + u'/' + QFileInfo(target).fileName() : target;
+    const Current current = inspect(m_location);
+    if (!current.refusal.isEmpty())
+        throw Failure(current.refusal);
+    const QString folder = QFileInfo(current.target).absolutePath();
+    if (!current.bytes)
+        makeFolders(folder);
+    const QByteArray bytes = withIniValues(current.bytes.value_or(QByteArray()), section, changed);
+    if (bytes.size() > sizeLimit)
+        throw Failure(QStringLiteral("the settings would make the file larger than 1 MiB; the previous one is kept"));
 
-    QStringList made;
-    const auto removeMade = qScopeGuard([&made] {
-        for (const QString& file : std::as_const(made))
-            QFile::remove(file);
-    });
-    const auto cutShort = [] {
-        return Failure(QStringLiteral("the settings file cannot be written in full (is the disk full?); the previous "
-                                      "one is kept"));
-    };
-    const std::optional<QString> draft = newFileBeside(draftName);
-    if (!draft)
-        throw cannotWrite(target);
-    made << *draft;
-    if (before) {
-        QFile copy(*draft);
-        if (!copy.open(QIODevice::WriteOnly) || copy.write(*before) != before->size() || !copy.flush())
-            throw cutShort();
-    }
-    Texts meant;
-    {
-        QSettings settings(*draft, QSettings::IniFormat);
-        for (const auto& [key, value] : values)
-            settings.setValue(key, value);
-        meant = texts(settings);
-        settings.sync();
-        if (settings.status() == QSettings::AccessError)
-            throw cannotWrite(target);
-    }
-    std::optional<QString> checked = newFileBeside(draftName);
-    if (!checked)
-        throw cannotWrite(target);
-    made << *checked;
-    if (!replaceFile(*draft, *checked))
-        throw cannotWrite(target);
-    auto written = std::make_unique<QSettings>(*checked, QSettings::IniFormat);
-    // Every line that QSettings writes ends with a line end; a cut one seldom does.
-    const QByteArray bytes = fileBytes(*checked).value_or(QByteArray());
-    if ((!bytes.isEmpty() && !bytes.endsWith('\n')) || !holds(*written, meant))
-        throw cutShort();
-    if (scratch) {
-        checked = newFileBeside(target);
-        if (!checked)
-            throw cannotWrite(target);
-        made << *checked;
-        if (!writeDurably(*checked, bytes))
-            throw cutShort();
-    }
-    if (before) {
-        // The owner's, group's and others' bits alone: the user's bits say what
-        // this process may do, and root may write any file, read-only or not.
-        constexpr QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-            | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
-            | QFile::ExeOther;
-        QFile::setPermissions(*checked, QFileInfo(target).permissions() & modeBits);
-    }
-    if (!replaceFile(*checked, target))
-        throw cannotWrite(target);
-    folderLock.flush();
-    // It holds what the file now holds, read back.
-    m_store = std::move(written);
-    removeAbandonedDrafts(target);
-    if (scratch)
-        ScratchFolder::removeAbandoned(m_scratchParent);
+    QSaveFile file(current.target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw Failure(QStringLiteral("the settings file cannot be written: ") + file.errorString());
+#ifdef Q_OS_UNIX
+    if (current.bytes)
+        keepAccess(current, file.handle());
+    else
+        ::fchmod(file.handle(), 0600);
+#endif
+    if (file.write(bytes) != bytes.size())
+        throw Failure(QStringLiteral("the settings file cannot be written in full (is the disk full?); the previous "
+                                     "one is kept"));
+    if (!file.commit())
+        throw Failure(QStringLiteral("the settings file cannot be written: %1; the previous one is kept")
+                          .arg(file.errorString()));
+    syncFolder(folder);
+    for (const auto& [key, value] : std::as_const(changed))
+        m_written.insert(section + u'/' + key, value);
 }
 
 } // namespace miv

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QSettings;
@@ -17,15 +19,19 @@ struct NativeStore
     QString application;
 };
 
-// One settings store: an INI file, or the platform's native one. Keys are
-// "section/key". A file is never written in place: each write makes the new
-// file beside it, reads it back and only then lets it take the old one's place,
-// so that the file on disk always holds one whole write or the one before.
+// One settings store: an INI file, or the platform's native one. A file is
+// read with QSettings and replaced whole by each write, which changes the
+// lines of the keys written and nothing else. On Unix only the user's own
+// regular file, of a settings file's size, in a folder of the user's own, is
+// read or replaced; anything else is neither, and every write fails.
 class SettingsFile final
 {
 public:
     // Keys and their new values, committed together; a later value of a key wins.
     using Values = QList<std::pair<QString, QString>>;
+
+    // The largest file that is read or written.
+    static constexpr qint64 sizeLimit = 1024 * 1024;
 
     explicit SettingsFile(const QString& iniFile);
     explicit SettingsFile(const NativeStore& store);
@@ -36,27 +42,22 @@ public:
     QString location() const { return m_location; }
 
     // An empty text when the key is missing.
-    QString read(const QString& key) const;
+    QString read(const QString& section, const QString& key) const;
 
     // Throws Failure. A file then holds what it held before: all the values
     // land in it, or none does. The registry takes them one by one.
-    void write(const Values& values);
-
-    // Where a write makes its draft before the file beside the old one: a
-    // folder on a memory file system, which the user's runtime folder usually
-    // is; or none, to make the draft beside the old file.
-    QString scratchParent() const { return m_scratchParent; }
-    void setScratchParent(const QString& folder) { m_scratchParent = folder; }
+    void write(const QString& section, const Values& values);
 
 private:
     void open();
-    void writeToFile(const Values& values);
+    std::optional<QString> stored(const QString& key) const;
+    void writeToFile(const QString& section, const Values& values);
 
-    std::unique_ptr<QSettings> m_store;
     QString m_location;
-    bool m_isFile;
-    QString m_scratchParent;
-    bool m_unreadable = false; // the file is there but could not be read
+    bool m_isFile = true;
+    std::unique_ptr<QSettings> m_settings; // what the store held when it was read
+    QHash<QString, QString> m_written; // what writes have stored since, by "section/key"
+    QString m_refusal; // why the file is neither read nor written; empty when it is
 };
 
 } // namespace miv

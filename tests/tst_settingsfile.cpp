@@ -1,7 +1,5 @@
 // The settings file store on its own, without a window: each case starts from
-// a fresh temporary folder with the store at Miv/Miv.conf in it. The whole
-// class runs twice: with the drafts in a scratch folder of their own, as where
-// a memory file system is at hand, and with the drafts beside the file.
+// a fresh temporary folder with the store at Miv/Miv.conf in it.
 
 #include "failure.h"
 #include "settingsfile.h"
@@ -13,22 +11,30 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <csignal>
 #include <memory>
 #include <optional>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/xattr.h>
 #endif
 
 using namespace miv;
 using namespace Qt::StringLiterals;
 
 using Values = SettingsFile::Values;
-using Reads = QMap<QString, QString>;
+using Reads = QMap<QString, QString>; // key of the Startup section to its value
+
+const QString startup = u"Startup"_s;
 
 // What stands where the store goes before it is written.
 enum class Before {
@@ -38,20 +44,39 @@ enum class Before {
 };
 Q_DECLARE_METATYPE(Before)
 
-enum class Drafts {
-    InScratchFolder,
-    BesideTheFile,
+namespace {
+
+// Sets an environment variable, or unsets it for a null value, until the end of the scope.
+class Environment final
+{
+public:
+    Environment(const char* name, const std::optional<QByteArray>& value)
+        : m_name(name)
+        , m_old(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
+    {
+        set(value);
+    }
+    ~Environment() { set(m_old); }
+    Q_DISABLE_COPY_MOVE(Environment)
+
+private:
+    void set(const std::optional<QByteArray>& value) const
+    {
+        if (value)
+            qputenv(m_name, *value);
+        else
+            qunsetenv(m_name);
+    }
+
+    const char* m_name;
+    std::optional<QByteArray> m_old;
 };
+
+} // namespace
 
 class tst_SettingsFile : public QObject
 {
     Q_OBJECT
-
-public:
-    explicit tst_SettingsFile(Drafts drafts)
-        : m_drafts(drafts)
-    {
-    }
 
 private slots:
     void init();
@@ -59,35 +84,31 @@ private slots:
     void readsWhatTheFileHolds();
     void writeLandsWhole_data();
     void writeLandsWhole();
-    void fileIsReplacedNotRewritten_data();
+    void unchangedValuesKeepTheirLines_data();
+    void unchangedValuesKeepTheirLines();
     void fileIsReplacedNotRewritten();
-    void replaceKeepsPermissions_data();
-    void replaceKeepsPermissions();
+    void replaceKeepsAccess_data();
+    void replaceKeepsAccess();
     void linkedFileStaysALink_data();
     void linkedFileStaysALink();
-    void unreadableFileIsLeftAlone_data();
-    void unreadableFileIsLeftAlone();
+    void unusableFileIsLeftAlone_data();
+    void unusableFileIsLeftAlone();
     void unwritableFolder_data();
     void unwritableFolder();
     void cutFileKeepsThePreviousOne_data();
     void cutFileKeepsThePreviousOne();
+    void saveTakesNoLockAndNothingElsewhere();
+    void twoStoresTheLastWins();
     void nativeStoreIsTheXdgFile();
     void nativeStoreHasNoFallbacks();
-    void saveRemovesAbandonedDrafts_data();
-    void saveRemovesAbandonedDrafts();
-    void saveRemovesAbandonedScratchFolders_data();
-    void saveRemovesAbandonedScratchFolders();
-    void draftsGoToMemory_data();
-    void draftsGoToMemory();
+    void nativeStoreLocation_data();
+    void nativeStoreLocation();
+    void unrepresentableFolderIsNotUsed();
 
 private:
-    // Tells the store where this run makes its drafts.
-    void place(SettingsFile& settings) const;
-    // What the scratch folder holds once no write is under way: nothing.
-    QStringList scratchLeft() const { return folderEntries(m_scratch); }
     QByteArray stored(const QString& path) const;
     void store(const QString& path, const QByteArray& bytes);
-    // What the folder of the store holds, hidden files too.
+    // What the folder holds, hidden files too.
     QStringList folderEntries(const QString& folder) const;
     // The store read afresh from the disk: QSettings answers from its cache
     // for a file name that it has read, so this reads a copy under a new name.
@@ -95,11 +116,8 @@ private:
     // Writes with files limited to `limit` bytes, as a full disk would cut them; the failure's reason, if any.
     std::optional<QString> writeLimited(SettingsFile& settings, const Values& values, qint64 limit);
 
-    const Drafts m_drafts;
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
-    std::unique_ptr<QTemporaryDir> m_scratchFolder;
-    QString m_scratch;
     int m_copies = 0;
 };
 
@@ -109,14 +127,6 @@ void tst_SettingsFile::init()
     QVERIFY(m_folder->isValid());
     QVERIFY(QDir().mkpath(m_folder->filePath(u"Miv"_s)));
     m_path = m_folder->filePath(u"Miv/Miv.conf"_s);
-    m_scratchFolder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_scratchFolder->isValid());
-    m_scratch = m_scratchFolder->path();
-}
-
-void tst_SettingsFile::place(SettingsFile& settings) const
-{
-    settings.setScratchParent(m_drafts == Drafts::InScratchFolder ? m_scratch : QString());
 }
 
 QByteArray tst_SettingsFile::stored(const QString& path) const
@@ -140,12 +150,12 @@ QStringList tst_SettingsFile::folderEntries(const QString& folder) const
 Reads tst_SettingsFile::reread(const Reads& keys)
 {
     const QString copy = m_folder->filePath(QStringLiteral("copy-%1.conf").arg(++m_copies));
-    if (!QFile::copy(m_path, copy))
+    if (!QFile::copy(QFileInfo(m_path).canonicalFilePath(), copy))
         return {{u"(no copy)"_s, m_path}};
     const SettingsFile again(copy);
     Reads read;
     for (auto it = keys.cbegin(); it != keys.cend(); ++it)
-        read.insert(it.key(), again.read(it.key()));
+        read.insert(it.key(), again.read(startup, it.key()));
     return read;
 }
 
@@ -153,47 +163,50 @@ void tst_SettingsFile::readsWhatTheFileHolds_data()
 {
     QTest::addColumn<bool>("present");
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("a plain value") << true << QByteArray("[Startup]\nKurs=30\n") << u"Startup/Kurs"_s << u"30"_s;
+    QTest::newRow("a plain value") << true << QByteArray("[Startup]\nKurs=30\n") << startup << u"Kurs"_s << u"30"_s;
     // The INI reader splits what someone typed unquoted at the commas.
     QTest::newRow("an unquoted comma, joined again")
-        << true << QByteArray("[Startup]\nKurs=25,5\nBeep=2\n") << u"Startup/Kurs"_s << u"25,5"_s;
+        << true << QByteArray("[Startup]\nKurs=25,5\nBeep=2\n") << startup << u"Kurs"_s << u"25,5"_s;
     QTest::newRow("an unquoted list of three, joined again")
-        << true << QByteArray("[Startup]\nBPath=/opt/a,b,c\n") << u"Startup/BPath"_s << u"/opt/a,b,c"_s;
-    QTest::newRow("a quoted comma") << true << QByteArray("[Other]\nnote=\"keep, me\"\n") << u"Other/note"_s
+        << true << QByteArray("[Startup]\nBPath=/opt/a,b,c\n") << startup << u"BPath"_s << u"/opt/a,b,c"_s;
+    QTest::newRow("a quoted comma") << true << QByteArray("[Other]\nnote=\"keep, me\"\n") << u"Other"_s << u"note"_s
                                     << u"keep, me"_s;
-    QTest::newRow("Cyrillic in UTF-8") << true << QByteArray("[Startup]\nBPath=/opt/Мой браузер\n")
-                                       << u"Startup/BPath"_s << u"/opt/Мой браузер"_s;
+    QTest::newRow("Cyrillic in UTF-8") << true << QByteArray("[Startup]\nBPath=/opt/Мой браузер\n") << startup
+                                       << u"BPath"_s << u"/opt/Мой браузер"_s;
     QTest::newRow("byte order mark, Windows line ends, Cyrillic")
-        << true << QByteArray("\xEF\xBB\xBF[Startup]\r\nKurs=31\r\nBrowser=2\r\nBPath=Путь\r\n") << u"Startup/BPath"_s
-        << u"Путь"_s;
+        << true << QByteArray("\xEF\xBB\xBF[Startup]\r\nKurs=31\r\nBrowser=2\r\nBPath=Путь\r\n") << startup
+        << u"BPath"_s << u"Путь"_s;
     QTest::newRow("a key twice: the later one counts")
-        << true << QByteArray("[Startup]\nKurs=1\nKurs=2\n[Startup]\nBrowser=1\n[General]\nKurs=3\n")
-        << u"Startup/Kurs"_s << u"2"_s;
+        << true << QByteArray("[Startup]\nKurs=1\nKurs=2\n[Startup]\nBrowser=1\n[General]\nKurs=3\n") << startup
+        << u"Kurs"_s << u"2"_s;
     QTest::newRow("the general section is the top level")
-        << true << QByteArray("[Startup]\nKurs=1\n[General]\nKurs=3\n") << u"Kurs"_s << u"3"_s;
+        << true << QByteArray("[Startup]\nKurs=1\n[General]\nKurs=3\n") << QString() << u"Kurs"_s << u"3"_s;
     QTest::newRow("a section header not closed")
-        << true << QByteArray("[Startup\nKurs=30\n") << u"Startup/Kurs"_s << u"30"_s;
+        << true << QByteArray("[Startup\nKurs=30\n") << startup << u"Kurs"_s << u"30"_s;
     QTest::newRow("a value of another type, as its text")
-        << true << QByteArray("[Startup]\nBrowser=@ByteArray(2)\nBPath=@String(x)\n") << u"Startup/Browser"_s << u"2"_s;
-    QTest::newRow("a missing key") << true << QByteArray("[Startup]\nKurs=30\n") << u"Startup/Beep"_s << QString();
-    QTest::newRow("an empty file") << true << QByteArray() << u"Startup/Kurs"_s << QString();
-    QTest::newRow("no file") << false << QByteArray() << u"Startup/Kurs"_s << QString();
+        << true << QByteArray("[Startup]\nBrowser=@ByteArray(2)\nBPath=@String(x)\n") << startup << u"Browser"_s
+        << u"2"_s;
+    QTest::newRow("a missing key") << true << QByteArray("[Startup]\nKurs=30\n") << startup << u"Beep"_s << QString();
+    QTest::newRow("an empty file") << true << QByteArray() << startup << u"Kurs"_s << QString();
+    QTest::newRow("no file") << false << QByteArray() << startup << u"Kurs"_s << QString();
 }
 
 void tst_SettingsFile::readsWhatTheFileHolds()
 {
     QFETCH(bool, present);
     QFETCH(QByteArray, file);
+    QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, value);
 
     if (present)
         store(m_path, file);
     const SettingsFile settings(m_path);
-    QCOMPARE(settings.read(key), value);
+    QCOMPARE(settings.read(section, key), value);
     QCOMPARE(settings.location(), m_path);
     // Reading leaves the file as it is, and makes none where there was none.
     QCOMPARE(QFileInfo::exists(m_path), present);
@@ -209,63 +222,52 @@ void tst_SettingsFile::writeLandsWhole_data()
     QTest::addColumn<Reads>("reads"); // what the store holds afterwards
     QTest::addColumn<QByteArray>("line"); // a line that the file holds afterwards
 
-    QTest::newRow("one key, no file yet") << Before::NoFile << QByteArray() << Values{{u"Startup/Kurs"_s, u"31"_s}}
-                                          << Reads{{u"Startup/Kurs"_s, u"31"_s}} << QByteArray("\nKurs=31\n");
-    QTest::newRow("no file and no folder yet")
-        << Before::NoFolder << QByteArray() << Values{{u"Startup/Beep"_s, u"0"_s}} << Reads{{u"Startup/Beep"_s, u"0"_s}}
-        << QByteArray("[Startup]\n");
+    QTest::newRow("one key, no file yet") << Before::NoFile << QByteArray() << Values{{u"Kurs"_s, u"31"_s}}
+                                          << Reads{{u"Kurs"_s, u"31"_s}} << QByteArray("\nKurs=31\n");
+    QTest::newRow("no file and no folder yet") << Before::NoFolder << QByteArray() << Values{{u"Beep"_s, u"0"_s}}
+                                               << Reads{{u"Beep"_s, u"0"_s}} << QByteArray("[Startup]\n");
     QTest::newRow("one key among what others wrote")
         << Before::File << QByteArray("[Other]\nnote=\"keep, me\"\n[Startup]\nKurs=30\nExtra=1\n")
-        << Values{{u"Startup/Kurs"_s, u"31"_s}}
-        << Reads{{u"Other/note"_s, u"keep, me"_s}, {u"Startup/Extra"_s, u"1"_s}, {u"Startup/Kurs"_s, u"31"_s}}
-        << QByteArray("\nKurs=31\n");
-    QTest::newRow("four keys in one write") << Before::File << QByteArray("[Startup]\nKurs=30\n")
-                                            << Values{{u"Startup/Kurs"_s, u"27"_s},
-                                                      {u"Startup/Beep"_s, u"1"_s},
-                                                      {u"Startup/Browser"_s, u"2"_s},
-                                                      {u"Startup/BPath"_s, u"/opt/browser"_s}}
-                                            << Reads{{u"Startup/Kurs"_s, u"27"_s},
-                                                     {u"Startup/Beep"_s, u"1"_s},
-                                                     {u"Startup/Browser"_s, u"2"_s},
-                                                     {u"Startup/BPath"_s, u"/opt/browser"_s}}
-                                            << QByteArray("\nBPath=/opt/browser\n");
-    QTest::newRow("a key twice in one write: the later one counts")
-        << Before::NoFile << QByteArray() << Values{{u"Startup/Kurs"_s, u"1"_s}, {u"Startup/Kurs"_s, u"2"_s}}
-        << Reads{{u"Startup/Kurs"_s, u"2"_s}} << QByteArray("\nKurs=2\n");
-    QTest::newRow("keys of two sections")
+        << Values{{u"Kurs"_s, u"31"_s}} << Reads{{u"Extra"_s, u"1"_s}, {u"Kurs"_s, u"31"_s}}
+        << QByteArray("[Other]\nnote=\"keep, me\"\n[Startup]\nKurs=31\nExtra=1\n");
+    QTest::newRow("four keys in one write")
         << Before::File << QByteArray("[Startup]\nKurs=30\n")
-        << Values{{u"Startup/Kurs"_s, u"31"_s}, {u"Other/note"_s, u"x"_s}}
-        << Reads{{u"Startup/Kurs"_s, u"31"_s}, {u"Other/note"_s, u"x"_s}} << QByteArray("[Other]\nnote=x\n");
+        << Values{{u"Kurs"_s, u"27"_s}, {u"Beep"_s, u"1"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/opt/browser"_s}}
+        << Reads{{u"Kurs"_s, u"27"_s}, {u"Beep"_s, u"1"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/opt/browser"_s}}
+        << QByteArray("[Startup]\nKurs=27\nBeep=1\nBrowser=2\nBPath=/opt/browser\n");
+    QTest::newRow("a key twice in one write: the later one counts")
+        << Before::NoFile << QByteArray() << Values{{u"Kurs"_s, u"1"_s}, {u"Kurs"_s, u"2"_s}}
+        << Reads{{u"Kurs"_s, u"2"_s}} << QByteArray("\nKurs=2\n");
     QTest::newRow("a comma rate, quoted and read back whole")
-        << Before::NoFile << QByteArray() << Values{{u"Startup/Kurs"_s, u"25,5"_s}}
-        << Reads{{u"Startup/Kurs"_s, u"25,5"_s}} << QByteArray("\nKurs=\"25,5\"\n");
+        << Before::NoFile << QByteArray() << Values{{u"Kurs"_s, u"25,5"_s}} << Reads{{u"Kurs"_s, u"25,5"_s}}
+        << QByteArray("\nKurs=\"25,5\"\n");
     QTest::newRow("Cyrillic in UTF-8") << Before::NoFile << QByteArray()
-                                       << Values{{u"Startup/BPath"_s, u"C:\\Программы\\Мой браузер.exe"_s}}
-                                       << Reads{{u"Startup/BPath"_s, u"C:\\Программы\\Мой браузер.exe"_s}}
+                                       << Values{{u"BPath"_s, u"C:\\Программы\\Мой браузер.exe"_s}}
+                                       << Reads{{u"BPath"_s, u"C:\\Программы\\Мой браузер.exe"_s}}
                                        << QByteArray("\nBPath=C:\\\\Программы\\\\Мой браузер.exe\n");
-    // Keys with an empty part come back under other names; the check must not take them for a cut file.
     QTest::newRow("an empty key under an empty section")
-        << Before::File << QByteArray("=\n[\n=r") << Values{{u"Startup/Kurs"_s, u"27"_s}}
-        << Reads{{u"Startup/Kurs"_s, u"27"_s}} << QByteArray("[Startup]\nKurs=27\n");
-    QTest::newRow("an empty key before a section")
-        << Before::File << QByteArray("=x\n[Startup]\nKurs=30\n") << Values{{u"Startup/Beep"_s, u"0"_s}}
-        << Reads{{u"Startup/Kurs"_s, u"30"_s}, {u"Startup/Beep"_s, u"0"_s}} << QByteArray("\nBeep=0\n");
+        << Before::File << QByteArray("=\n[\n=r") << Values{{u"Kurs"_s, u"27"_s}} << Reads{{u"Kurs"_s, u"27"_s}}
+        << QByteArray("=\n[\n=r\n\n[Startup]\nKurs=27\n");
     // Regression: after QSettings met a format error in reading, every write reported a failure.
     QTest::newRow("a section header not closed")
-        << Before::File << QByteArray("[Startup\nKurs=30\n") << Values{{u"Startup/Beep"_s, u"1"_s}}
-        << Reads{{u"Startup/Kurs"_s, u"30"_s}, {u"Startup/Beep"_s, u"1"_s}} << QByteArray("\nBeep=1\n");
-    QTest::newRow("a line that is no setting")
-        << Before::File << QByteArray("[Startup]\nthis line is not a setting\nKurs=30\n")
-        << Values{{u"Startup/Beep"_s, u"0"_s}} << Reads{{u"Startup/Kurs"_s, u"30"_s}, {u"Startup/Beep"_s, u"0"_s}}
-        << QByteArray("\nBeep=0\n");
+        << Before::File << QByteArray("[Startup\nKurs=30\n") << Values{{u"Beep"_s, u"1"_s}}
+        << Reads{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"1"_s}} << QByteArray("[Startup\nKurs=30\nBeep=1\n");
+    // Regression: comments and lines without "=" were dropped by a save.
+    QTest::newRow("comments and a line that is no setting")
+        << Before::File << QByteArray("; mine\n[Startup]\nthis line is not a setting\nKurs=30\n")
+        << Values{{u"Beep"_s, u"0"_s}} << Reads{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"0"_s}}
+        << QByteArray("; mine\n[Startup]\nthis line is not a setting\nKurs=30\nBeep=0\n");
+    // Regression: a value of a type Qt could not read in another section was saved as @Invalid().
     QTest::newRow("values of other types that someone left")
         << Before::File
-        << QByteArray("[Startup]\nKurs=@Variant(\\0\\0\\0\\x87\\x41\\xcc\\0\\0)\nBrowser=@ByteArray(2)\n")
-        << Values{{u"Startup/Kurs"_s, u"27"_s}} << Reads{{u"Startup/Kurs"_s, u"27"_s}, {u"Startup/Browser"_s, u"2"_s}}
-        << QByteArray("\nKurs=27\n");
+        << QByteArray(
+               "[Other]\nv=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5QFoo)\n[Startup]\nKurs=30\nBrowser=@ByteArray(2)\n")
+        << Values{{u"Kurs"_s, u"27"_s}} << Reads{{u"Kurs"_s, u"27"_s}, {u"Browser"_s, u"2"_s}}
+        << QByteArray(
+               "[Other]\nv=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5QFoo)\n[Startup]\nKurs=27\nBrowser=@ByteArray(2)\n");
     QTest::newRow("a file without a line end at its end")
-        << Before::File << QByteArray("[Startup]\nKurs=30") << Values{{u"Startup/Beep"_s, u"0"_s}}
-        << Reads{{u"Startup/Kurs"_s, u"30"_s}, {u"Startup/Beep"_s, u"0"_s}} << QByteArray("\nBeep=0\n");
+        << Before::File << QByteArray("[Startup]\nKurs=30") << Values{{u"Beep"_s, u"0"_s}}
+        << Reads{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"0"_s}} << QByteArray("[Startup]\nKurs=30\nBeep=0\n");
 }
 
 void tst_SettingsFile::writeLandsWhole()
@@ -280,32 +282,47 @@ void tst_SettingsFile::writeLandsWhole()
         QVERIFY(QDir(m_folder->filePath(u"Miv"_s)).removeRecursively());
     if (before == Before::File)
         store(m_path, file);
+    // Read by the store, and by the check that reads the file afresh.
+    for (int reads = 0; reads < 2 && file.contains("QFoo"); ++reads)
+        QTest::ignoreMessage(QtWarningMsg, "QVariant::load: unknown user type with name QFoo).");
     SettingsFile settings(m_path);
-    place(settings);
-    settings.write(values);
+    settings.write(startup, values);
 
     const QByteArray bytes = stored(m_path);
     QVERIFY2(bytes.contains(line), bytes.constData());
-    // Every line that it writes ends with a line end.
-    QVERIFY(bytes.endsWith('\n'));
-    QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
     // The same store answers with what it wrote, and so does the file read afresh.
     Reads read;
     for (auto it = reads.cbegin(); it != reads.cend(); ++it)
-        read.insert(it.key(), settings.read(it.key()));
+        read.insert(it.key(), settings.read(startup, it.key()));
     QCOMPARE(read, reads);
     QCOMPARE(reread(reads), reads);
-    // The drafts are gone.
+    // Nothing is left beside the file.
     QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
-    QCOMPARE(scratchLeft(), QStringList());
 }
 
-void tst_SettingsFile::fileIsReplacedNotRewritten_data()
+void tst_SettingsFile::unchangedValuesKeepTheirLines_data()
 {
-    QTest::addColumn<bool>("together");
+    QTest::addColumn<QByteArray>("file");
 
-    QTest::newRow("one key at a time") << false;
-    QTest::newRow("all keys in one write") << true;
+    // Regression: a byte that is not UTF-8 was saved as U+FFFD by opening and closing.
+    QTest::newRow("a byte that is not UTF-8") << QByteArray("[Startup]\nBPath=/opt/caf\xE9/browser\nKurs=30\n");
+    QTest::newRow("blanks and a comment") << QByteArray("[Startup]\n BPath = /opt/x ; mine\nKurs=30\n");
+    QTest::newRow("an unquoted comma") << QByteArray("[Startup]\nBPath=/opt/a,b\nKurs=30\n");
+    QTest::newRow("a typed value") << QByteArray("[Startup]\nBPath=@ByteArray(/opt/x)\nKurs=30\n");
+}
+
+// What the window shows is what it was given; saving that back changes no byte of its line.
+void tst_SettingsFile::unchangedValuesKeepTheirLines()
+{
+    QFETCH(QByteArray, file);
+
+    store(m_path, file);
+    SettingsFile settings(m_path);
+    settings.write(startup, {{u"BPath"_s, settings.read(startup, u"BPath"_s)}, {u"Kurs"_s, u"31"_s}});
+
+    QByteArray expected = file;
+    expected.replace("Kurs=30", "Kurs=31");
+    QCOMPARE(stored(m_path), expected);
 }
 
 // The new file takes the old one's place in one step, so a crash or a kill in
@@ -313,65 +330,116 @@ void tst_SettingsFile::fileIsReplacedNotRewritten_data()
 // old file, still open, reads whole after the save.
 void tst_SettingsFile::fileIsReplacedNotRewritten()
 {
-    QFETCH(bool, together);
-
     const QByteArray old
         = "[Startup]\nBPath=C:\\\\Program Files\\\\Netscape\\\\netscape.exe\nBeep=1\nBrowser=1\nKurs=25\n";
     store(m_path, old);
     QFile oldFile(m_path);
     QVERIFY(oldFile.open(QIODevice::ReadOnly));
 
-    const Values values{
-        {u"Startup/Kurs"_s, u"31"_s}, {u"Startup/Browser"_s, u"2"_s}, {u"Startup/BPath"_s, QString(5000, u'y')}};
     SettingsFile settings(m_path);
-    place(settings);
-    if (together) {
-        settings.write(values);
-    } else {
-        for (const auto& value : values)
-            settings.write({value});
-    }
+    settings.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, QString(5000, u'y')}});
 
     QCOMPARE(oldFile.readAll(), old);
-    QVERIFY(stored(m_path).contains("Kurs=31\n"));
-    QVERIFY(stored(m_path).contains("\nBPath=" + QByteArray(5000, 'y') + '\n'));
+    QCOMPARE(stored(m_path), "[Startup]\nBPath=" + QByteArray(5000, 'y') + "\nBeep=1\nBrowser=2\nKurs=31\n");
     QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
 }
 
-void tst_SettingsFile::replaceKeepsPermissions_data()
+enum class Access {
+    Mode,
+    Group,
+    AccessControlList,
+    ExtendedAttribute,
+};
+Q_DECLARE_METATYPE(Access)
+
+void tst_SettingsFile::replaceKeepsAccess_data()
 {
+    QTest::addColumn<Access>("what");
     QTest::addColumn<int>("mode"); // as chmod takes it
 
-    QTest::newRow("readable by all") << 0644;
-    QTest::newRow("readable by the group") << 0640;
-    QTest::newRow("readable by others, not the group") << 0604;
-    QTest::newRow("the owner's alone") << 0600;
-    // Only the folder decides whether a file can be replaced.
-    QTest::newRow("read-only") << 0444;
+    QTest::newRow("readable by all") << Access::Mode << 0644;
+    QTest::newRow("readable by the group") << Access::Mode << 0640;
+    QTest::newRow("readable by others, not the group") << Access::Mode << 0604;
+    QTest::newRow("the owner's alone") << Access::Mode << 0600;
+    // Regression: the group, the access control list and extended attributes were dropped.
+    QTest::newRow("a group of the user's") << Access::Group << 0640;
+    QTest::newRow("an access control list") << Access::AccessControlList << 0640;
+    QTest::newRow("an extended attribute") << Access::ExtendedAttribute << 0600;
 }
 
-void tst_SettingsFile::replaceKeepsPermissions()
+void tst_SettingsFile::replaceKeepsAccess()
 {
 #ifdef Q_OS_UNIX
+    QFETCH(Access, what);
     QFETCH(int, mode);
 
-    // Regression: QFileInfo gives root the user's write bit on any file, and the
-    // copy took it over, so root's save made a read-only file writable.
     store(m_path, "[Startup]\nKurs=30\n");
-    // QFile's permission bits are chmod's octal digits, each in a hex digit of its own. The
-    // user's bits, which QFileInfo asks the system about, are left out.
-    const auto permissions = [](int octal) {
-        return QFile::Permissions::fromInt(((octal & 0700) << 6) | ((octal & 0070) << 1) | (octal & 0007));
-    };
-    QVERIFY(QFile::setPermissions(m_path, permissions(mode)));
+    const QByteArray path = QFile::encodeName(m_path);
+    QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    // Any group for root; for others one of theirs that is not the file's already.
+    const gid_t otherGroup = ::geteuid() == 0 ? gid_t(::getegid() + 1) : count > 0 ? groups[count - 1] : ::getegid();
+    QByteArray attribute;
+    QByteArray attributeName;
+    switch (what) {
+    case Access::Mode:
+        break;
+    case Access::Group:
+        if (otherGroup == ::getegid())
+            QSKIP("the user has no second group");
+        QCOMPARE(::chown(path.constData(), uid_t(-1), otherGroup), 0);
+        break;
+    case Access::AccessControlList: {
+#ifdef Q_OS_LINUX
+        // The kernel's form of "user::rw-, user:4242:r--, group::r--, mask::r--, other::---".
+        const auto entry = [](quint16 tag, quint16 permissions, quint32 id) {
+            QByteArray bytes(8, '\0');
+            qToLittleEndian(tag, bytes.data());
+            qToLittleEndian(permissions, bytes.data() + 2);
+            qToLittleEndian(id, bytes.data() + 4);
+            return bytes;
+        };
+        attributeName = "system.posix_acl_access";
+        attribute = QByteArray(4, '\0');
+        qToLittleEndian(quint32(2), attribute.data());
+        attribute += entry(0x01, 6, quint32(-1)) + entry(0x02, 4, 4242) + entry(0x04, 4, quint32(-1))
+            + entry(0x10, 4, quint32(-1)) + entry(0x20, 0, quint32(-1));
+        break;
+#else
+        QSKIP("access control lists are set as Linux sets them");
+#endif
+    }
+    case Access::ExtendedAttribute:
+        attributeName = "user.miv.test";
+        attribute = "kept";
+        break;
+    }
+#ifdef Q_OS_LINUX
+    if (!attributeName.isEmpty()
+        && ::setxattr(path.constData(), attributeName.constData(), attribute.constData(), size_t(attribute.size()), 0)
+            != 0)
+        QSKIP("this file system takes no such attribute");
+#endif
+    struct stat before = {};
+    QCOMPARE(::stat(path.constData(), &before), 0);
 
     SettingsFile settings(m_path);
-    place(settings);
-    settings.write({{u"Startup/Kurs"_s, u"31"_s}});
+    settings.write(startup, {{u"Kurs"_s, u"31"_s}});
 
     QVERIFY(stored(m_path).contains("Kurs=31\n"));
-    const QFile::Permissions all = permissions(0777);
-    QCOMPARE(QFileInfo(m_path).permissions() & all, permissions(mode));
+    struct stat after = {};
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino);
+    QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+    QCOMPARE(after.st_gid, before.st_gid);
+#ifdef Q_OS_LINUX
+    if (!attributeName.isEmpty()) {
+        QByteArray read(256, '\0');
+        const ssize_t size = ::getxattr(path.constData(), attributeName.constData(), read.data(), size_t(read.size()));
+        QCOMPARE(read.first(qMax<ssize_t>(size, 0)), attribute);
+    }
+#endif
 #else
     QSKIP("needs Unix permissions");
 #endif
@@ -405,9 +473,8 @@ void tst_SettingsFile::linkedFileStaysALink()
     QCOMPARE(::symlink(link.constData(), QFile::encodeName(m_path).constData()), 0);
 
     SettingsFile settings(m_path);
-    place(settings);
-    QCOMPARE(settings.read(u"Startup/Kurs"_s), present ? u"30"_s : QString());
-    settings.write({{u"Startup/Kurs"_s, u"31"_s}});
+    QCOMPARE(settings.read(startup, u"Kurs"_s), present ? u"30"_s : QString());
+    settings.write(startup, {{u"Kurs"_s, u"31"_s}});
 
     QVERIFY(QFileInfo(m_path).isSymLink());
     QCOMPARE(QFile::symLinkTarget(m_path), QFileInfo(keptPath).absoluteFilePath());
@@ -419,44 +486,64 @@ void tst_SettingsFile::linkedFileStaysALink()
 #endif
 }
 
-enum class Unreadable {
+enum class Unusable {
     Folder,
     NoReadPermission,
+    Fifo,
+    Device,
+    TooLarge,
 };
-Q_DECLARE_METATYPE(Unreadable)
+Q_DECLARE_METATYPE(Unusable)
 
-void tst_SettingsFile::unreadableFileIsLeftAlone_data()
+void tst_SettingsFile::unusableFileIsLeftAlone_data()
 {
-    QTest::addColumn<Unreadable>("what");
-    QTest::addColumn<bool>("afterLoading"); // whether it was readable when the store was made
+    QTest::addColumn<Unusable>("what");
+    QTest::addColumn<bool>("afterLoading"); // whether it was usable when the store was made
+    QTest::addColumn<QString>("reason"); // what the failed write says
 
-    // A folder where the file should be cannot be read, not even by root.
-    QTest::newRow("a folder where the file should be") << Unreadable::Folder << false;
-    QTest::newRow("the file replaced by a folder after loading") << Unreadable::Folder << true;
-    QTest::newRow("a file without read permission") << Unreadable::NoReadPermission << false;
-    QTest::newRow("read permission taken after loading") << Unreadable::NoReadPermission << true;
+    QTest::newRow("a folder where the file should be") << Unusable::Folder << false << u"not a regular file"_s;
+    QTest::newRow("the file replaced by a folder after loading") << Unusable::Folder << true << u"not a regular file"_s;
+    QTest::newRow("a file without read permission") << Unusable::NoReadPermission << false << u"cannot be read"_s;
+    QTest::newRow("read permission taken after loading") << Unusable::NoReadPermission << true << u"cannot be read"_s;
+    // Regression: a FIFO hung the start until someone wrote to it; a link to /dev/zero filled the memory.
+    QTest::newRow("a FIFO") << Unusable::Fifo << false << u"not a regular file"_s;
+    QTest::newRow("a link to a device") << Unusable::Device << false << u"not a regular file"_s;
+    QTest::newRow("a file over a mebibyte") << Unusable::TooLarge << false << u"larger than a settings file"_s;
+    QTest::newRow("a file that grew over a mebibyte") << Unusable::TooLarge << true << u"larger than a settings file"_s;
 }
 
-void tst_SettingsFile::unreadableFileIsLeftAlone()
+void tst_SettingsFile::unusableFileIsLeftAlone()
 {
-    QFETCH(Unreadable, what);
-    QFETCH(bool, afterLoading);
-
 #ifdef Q_OS_UNIX
-    if (what == Unreadable::NoReadPermission && ::geteuid() == 0)
+    QFETCH(Unusable, what);
+    QFETCH(bool, afterLoading);
+    QFETCH(QString, reason);
+
+    if (what == Unusable::NoReadPermission && ::geteuid() == 0)
         QSKIP("root reads any file");
-#endif
     const QByteArray old = "[Startup]\nKurs=30\n";
-    const QString inside = m_path + u"/keep"_s;
-    const auto makeUnreadable = [&] {
-        if (what == Unreadable::Folder) {
-            QVERIFY(!QFile::exists(m_path) || QFile::remove(m_path));
+    const QByteArray large = old + QByteArray(SettingsFile::sizeLimit, '\n');
+    const QByteArray path = QFile::encodeName(m_path);
+    const auto makeUnusable = [&] {
+        QFile::remove(m_path);
+        switch (what) {
+        case Unusable::Folder:
             QVERIFY(QDir().mkpath(m_path));
-            store(inside, old);
-        } else {
-            if (!QFile::exists(m_path))
-                store(m_path, old);
+            store(m_path + u"/keep"_s, old);
+            break;
+        case Unusable::NoReadPermission:
+            store(m_path, old);
             QVERIFY(QFile::setPermissions(m_path, QFile::WriteOwner));
+            break;
+        case Unusable::Fifo:
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+            break;
+        case Unusable::Device:
+            QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+            break;
+        case Unusable::TooLarge:
+            store(m_path, large);
+            break;
         }
     };
     const auto restore = qScopeGuard([this] { QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner); });
@@ -465,29 +552,44 @@ void tst_SettingsFile::unreadableFileIsLeftAlone()
     if (afterLoading) {
         store(m_path, old);
         settings = std::make_unique<SettingsFile>(m_path);
-        makeUnreadable();
+        makeUnusable();
     } else {
-        makeUnreadable();
+        makeUnusable();
         settings = std::make_unique<SettingsFile>(m_path);
     }
-    QCOMPARE(settings->read(u"Startup/Kurs"_s), afterLoading ? u"30"_s : QString());
+    QCOMPARE(settings->read(startup, u"Kurs"_s), afterLoading ? u"30"_s : QString());
     try {
-        settings->write({{u"Startup/Kurs"_s, u"31"_s}});
+        settings->write(startup, {{u"Kurs"_s, u"31"_s}});
         QFAIL("the write was reported as done");
     } catch (const Failure& failure) {
-        QVERIFY2(failure.reason().contains(u"cannot be read"_s), qPrintable(failure.reason()));
+        QVERIFY2(failure.reason().contains(reason), qPrintable(failure.reason()));
     }
 
     QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
-    if (what == Unreadable::Folder) {
-        QVERIFY(QFileInfo(m_path).isDir());
+    struct stat facts = {};
+    QCOMPARE(::lstat(path.constData(), &facts), 0);
+    switch (what) {
+    case Unusable::Folder:
         QCOMPARE(folderEntries(m_path), QStringList{u"keep"_s});
-        QCOMPARE(stored(inside), old);
-    } else {
-        QCOMPARE(QFileInfo(m_path).permissions() & (QFile::ReadOwner | QFile::WriteOwner), QFile::WriteOwner);
+        QCOMPARE(stored(m_path + u"/keep"_s), old);
+        break;
+    case Unusable::NoReadPermission:
         QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner));
         QCOMPARE(stored(m_path), old);
+        break;
+    case Unusable::Fifo:
+        QVERIFY(S_ISFIFO(facts.st_mode));
+        break;
+    case Unusable::Device:
+        QVERIFY(S_ISLNK(facts.st_mode));
+        break;
+    case Unusable::TooLarge:
+        QCOMPARE(stored(m_path), large);
+        break;
     }
+#else
+    QSKIP("the kinds of file are Unix's");
+#endif
 }
 
 void tst_SettingsFile::unwritableFolder_data()
@@ -511,10 +613,9 @@ void tst_SettingsFile::unwritableFolder()
     const QString path = m_folder->filePath(file);
 
     SettingsFile settings(path);
-    place(settings);
     QCOMPARE(settings.location(), path);
     try {
-        settings.write({{u"Startup/Kurs"_s, u"31"_s}});
+        settings.write(startup, {{u"Kurs"_s, u"31"_s}});
         QFAIL("the write was reported as done");
     } catch (const Failure& failure) {
         QVERIFY2(failure.reason().contains(QStringLiteral("\"%1\" is not a folder").arg(blockerPath)),
@@ -542,7 +643,7 @@ std::optional<QString> tst_SettingsFile::writeLimited(SettingsFile& settings, co
     if (setrlimit(RLIMIT_FSIZE, &limits) != 0)
         return u"(no file size limit)"_s;
     try {
-        settings.write(values);
+        settings.write(startup, values);
     } catch (const Failure& caught) {
         failure = caught.reason();
     }
@@ -564,26 +665,21 @@ void tst_SettingsFile::cutFileKeepsThePreviousOne_data()
     QTest::addColumn<QByteArray>("whole");
 
     const QString longPath(64 * 1024, u'z');
-    QTest::newRow("one key") << true << Values{{u"Startup/BPath"_s, longPath}} << qint64(4096) << QByteArray();
+    QTest::newRow("one key") << true << Values{{u"BPath"_s, longPath}} << qint64(4096) << QByteArray();
     // All or nothing: the keys before the long one do not land either.
-    QTest::newRow("several keys in one write") << true
-                                               << Values{{u"Startup/Beep"_s, u"1"_s},
-                                                         {u"Startup/Kurs"_s, u"31"_s},
-                                                         {u"Startup/BPath"_s, longPath},
-                                                         {u"Startup/Browser"_s, u"1"_s}}
-                                               << qint64(4096) << QByteArray();
-    QTest::newRow("no file yet") << false << Values{{u"Startup/Kurs"_s, u"31"_s}, {u"Startup/BPath"_s, longPath}}
-                                 << qint64(4096) << QByteArray();
+    QTest::newRow("several keys in one write")
+        << true << Values{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"31"_s}, {u"BPath"_s, longPath}, {u"Browser"_s, u"1"_s}}
+        << qint64(4096) << QByteArray();
+    QTest::newRow("no file yet") << false << Values{{u"Kurs"_s, u"31"_s}, {u"BPath"_s, longPath}} << qint64(4096)
+                                 << QByteArray();
 
-    // The two checks of what is read back, each on its own.
+    // Cut at the very end: only the last byte is missing.
     const QByteArray path(100, 'p');
-    const Values shortPath{{u"Startup/BPath"_s, QString::fromLatin1(path)}};
+    const Values shortPath{{u"BPath"_s, QString::fromLatin1(path)}};
     const QByteArray whole = "[Startup]\nBPath=" + path + "\nBeep=0\nBrowser=2\nKurs=30\n";
     const QByteArray fresh = "[Startup]\nBPath=" + path + '\n';
-    // Each value reads back whole; only the missing line end tells.
     QTest::newRow("the last line end cut off") << true << shortPath << qint64(whole.size() - 1) << whole;
     QTest::newRow("the last line end cut off, no file yet") << false << shortPath << qint64(fresh.size() - 1) << fresh;
-    // The file ends with a line end; only the missing key tells.
     QTest::newRow("the last line left out") << true << shortPath << qint64(whole.indexOf("Kurs")) << whole;
 }
 
@@ -603,14 +699,13 @@ void tst_SettingsFile::cutFileKeepsThePreviousOne()
         if (present)
             store(free, old);
         SettingsFile unlimited(free);
-        place(unlimited);
-        unlimited.write(values);
+        unlimited.write(startup, values);
         QCOMPARE(stored(free), whole);
+        QVERIFY(QFile::remove(free));
     }
     if (present)
         store(m_path, old);
     SettingsFile settings(m_path);
-    place(settings);
 
     const std::optional<QString> failure = writeLimited(settings, values, limit);
 
@@ -620,32 +715,80 @@ void tst_SettingsFile::cutFileKeepsThePreviousOne()
     if (present)
         QCOMPARE(stored(m_path), old);
     QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), present ? QStringList{u"Miv.conf"_s} : QStringList());
-    QCOMPARE(scratchLeft(), QStringList());
     // The store still answers with what the file holds.
-    QCOMPARE(settings.read(u"Startup/Kurs"_s), present ? u"30"_s : QString());
-    QCOMPARE(settings.read(u"Startup/BPath"_s), present ? u"/old/path"_s : QString());
+    QCOMPARE(settings.read(startup, u"Kurs"_s), present ? u"30"_s : QString());
+    QCOMPARE(settings.read(startup, u"BPath"_s), present ? u"/old/path"_s : QString());
 #else
     QSKIP("needs a file size limit");
 #endif
 }
 
+// Regression: a save waited without limit for a lock on the folder, which any
+// other user could take, and made its drafts in memory folders others could fill.
+void tst_SettingsFile::saveTakesNoLockAndNothingElsewhere()
+{
+#ifdef Q_OS_UNIX
+    const QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const Environment runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const Environment temporary("TMPDIR", QFile::encodeName(runtime.path()));
+    store(m_path, "[Startup]\nKurs=30\n");
+    // Another open of each, as another process would hold it.
+    const int folder = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY);
+    const int file = ::open(QFile::encodeName(m_path).constData(), O_RDONLY);
+    const auto unlock = qScopeGuard([=] {
+        ::close(folder);
+        ::close(file);
+    });
+    QCOMPARE(::flock(folder, LOCK_EX), 0);
+    QCOMPARE(::flock(file, LOCK_EX), 0);
+
+    SettingsFile settings(m_path);
+    settings.write(startup, {{u"Kurs"_s, u"31"_s}});
+
+    QCOMPARE(reread({{u"Kurs"_s, QString()}}), (Reads{{u"Kurs"_s, u"31"_s}}));
+    QCOMPARE(folderEntries(runtime.path()), QStringList());
+#else
+    QSKIP("locks and runtime folders are Unix's");
+#endif
+}
+
+// Two windows closing one after the other: each writes its whole set, and the last one is what stays.
+void tst_SettingsFile::twoStoresTheLastWins()
+{
+    store(m_path, "[Startup]\nKurs=30\nBeep=0\nBrowser=0\nBPath=\n");
+    SettingsFile first(m_path);
+    SettingsFile second(m_path);
+    first.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Beep"_s, u"1"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, u"/a"_s}});
+    second.write(startup, {{u"Kurs"_s, u"32"_s}, {u"Beep"_s, u"2"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/b"_s}});
+
+    const Reads last{{u"Kurs"_s, u"32"_s}, {u"Beep"_s, u"2"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/b"_s}};
+    QCOMPARE(reread(last), last);
+    QCOMPARE(stored(m_path), QByteArray("[Startup]\nKurs=32\nBeep=2\nBrowser=2\nBPath=/b\n"));
+}
+
 void tst_SettingsFile::nativeStoreIsTheXdgFile()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        QSKIP("the tests give each run a config folder of its own");
+    const Environment config("XDG_CONFIG_HOME", QFile::encodeName(m_folder->filePath(u"config"_s)));
     const QString application = u"MivSettingsFileTest"_s;
-    const QString expected = config + u'/' + application + u'/' + application + u".conf"_s;
-    QFile::remove(expected);
+    const QString folder = m_folder->filePath(u"config/"_s + application);
+    const QString expected = folder + u'/' + application + u".conf"_s;
 
     SettingsFile settings(NativeStore{application});
     QCOMPARE(settings.location(), expected);
-    settings.write({{u"Startup/Kurs"_s, u"31"_s}, {u"Startup/Beep"_s, u"0"_s}});
+    settings.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Beep"_s, u"0"_s}});
 
-    QCOMPARE(stored(expected), QByteArray("[Startup]\nBeep=0\nKurs=31\n"));
-    QCOMPARE(folderEntries(QFileInfo(expected).absolutePath()), QStringList{application + u".conf"_s});
-    QVERIFY(QFile::remove(expected));
+    QCOMPARE(stored(expected), QByteArray("[Startup]\nKurs=31\nBeep=0\n"));
+    QCOMPARE(folderEntries(folder), QStringList{application + u".conf"_s});
+    // What Miv makes is the user's alone.
+    const auto mode = [](const QString& path) {
+        struct stat facts = {};
+        return ::stat(QFile::encodeName(path).constData(), &facts) == 0 ? int(facts.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode(m_folder->filePath(u"config"_s)), 0700);
+    QCOMPARE(mode(folder), 0700);
+    QCOMPARE(mode(expected), 0600);
 #else
     QSKIP("the native store is no INI file here");
 #endif
@@ -656,185 +799,98 @@ void tst_SettingsFile::nativeStoreIsTheXdgFile()
 void tst_SettingsFile::nativeStoreHasNoFallbacks()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        QSKIP("the tests give each run a config folder of its own");
+    const Environment config("XDG_CONFIG_HOME", QFile::encodeName(m_folder->path()));
     const QString application = u"MivFallbackTest"_s;
-    const QString own = config + u'/' + application + u'/' + application + u".conf"_s;
-    const QString organisations = config + u'/' + application + u".conf"_s;
+    const QString own = m_folder->filePath(application + u'/' + application + u".conf"_s);
+    const QString organisations = m_folder->filePath(application + u".conf"_s);
     QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
     store(own, "[Startup]\nBeep=0\n");
     store(organisations, "[Startup]\nKurs=99\nBeep=2\n");
 
     const SettingsFile settings(NativeStore{application});
-    QCOMPARE(settings.read(u"Startup/Beep"_s), u"0"_s);
-    QCOMPARE(settings.read(u"Startup/Kurs"_s), QString());
-    QVERIFY(QFile::remove(own));
-    QVERIFY(QFile::remove(organisations));
+    QCOMPARE(settings.read(startup, u"Beep"_s), u"0"_s);
+    QCOMPARE(settings.read(startup, u"Kurs"_s), QString());
 #else
     QSKIP("the native store is no INI file here");
 #endif
 }
 
-void tst_SettingsFile::saveRemovesAbandonedDrafts_data()
+void tst_SettingsFile::nativeStoreLocation_data()
 {
-    QTest::addColumn<QStringList>("left");
-    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QByteArray>("config"); // $XDG_CONFIG_HOME; null: unset
+    QTest::addColumn<QByteArray>("home"); // $HOME; null: unset
+    QTest::addColumn<QString>("expected"); // the folder of Miv's folder; "passwd": the account's home's .config
 
-    QTest::newRow("a draft and its lock")
-        << QStringList{u"Miv.conf.miv-save-AbC123"_s, u"Miv.conf.miv-save-AbC123.lock"_s} << QStringList{};
-    QTest::newRow("a lock alone, and one left while it was removed")
-        << QStringList{u"Miv.conf.miv-save-x1y2z3.lock"_s, u"Miv.conf.miv-save-QwErTy.lock.rmlock"_s} << QStringList{};
-    QTest::newRow("the file a draft was written through")
-        << QStringList{u"Miv.conf.miv-save-EINOaO.OiUOOs"_s, u"Miv.conf.miv-save-EINOaO"_s} << QStringList{};
-    // Regression: any six letters after the file's name counted as a draft, a backup too.
-    QTest::newRow("the user's own files stay") << QStringList{u"Miv.conf.miv-save-AbC123"_s}
-                                               << QStringList{u"Miv.conf.backup"_s,
-                                                              u"Miv.conf.before"_s,
-                                                              u"Miv.conf.bak"_s,
-                                                              u"Miv.conf.AbC123"_s,
-                                                              u"Miv.conf.backup.lock"_s,
-                                                              u"Miv.conf.miv-save-AbC1234"_s,
-                                                              u"Other.conf.miv-save-AbC123"_s,
-                                                              u"Miv.conf.miv-save-Ab-123"_s,
-                                                              u"Miv.conf~"_s};
+    QTest::newRow("an absolute config folder")
+        << QByteArray("/srv/config") << QByteArray("/home/u") << u"/srv/config"_s;
+    // Regression: a relative one was taken from the working folder.
+    QTest::newRow("a relative config folder is ignored")
+        << QByteArray("cfg") << QByteArray("/home/u") << u"/home/u/.config"_s;
+    QTest::newRow("an empty config folder") << QByteArray("") << QByteArray("/home/u") << u"/home/u/.config"_s;
+    // Regression: without HOME the settings went to /.config at the root of the file system.
+    QTest::newRow("no home") << QByteArray() << QByteArray() << u"passwd"_s;
+    QTest::newRow("a relative home") << QByteArray() << QByteArray("home") << u"passwd"_s;
 }
 
-// Regression: every killed save left a draft and its lock, and nothing ever removed them.
-void tst_SettingsFile::saveRemovesAbandonedDrafts()
+void tst_SettingsFile::nativeStoreLocation()
 {
-    QFETCH(QStringList, left);
-    QFETCH(QStringList, kept);
-
-    store(m_path, "[Startup]\nKurs=30\n");
-    const QString folder = QFileInfo(m_path).absolutePath();
-    for (const QString& name : left + kept)
-        store(folder + u'/' + name, "[Startup]\nKurs=1\n");
-
-    SettingsFile settings(m_path);
-    place(settings);
-    settings.write({{u"Startup/Kurs"_s, u"31"_s}});
-
-    QStringList expected = kept;
-    expected << u"Miv.conf"_s;
-    expected.sort();
-    QStringList entries = folderEntries(folder);
-    entries.sort();
-    QCOMPARE(entries, expected);
-    QCOMPARE(reread({{u"Startup/Kurs"_s, QString()}}), (Reads{{u"Startup/Kurs"_s, u"31"_s}}));
-}
-
-void tst_SettingsFile::saveRemovesAbandonedScratchFolders_data()
-{
-    QTest::addColumn<QStringList>("abandoned"); // scratch folders that killed saves left
-    QTest::addColumn<QStringList>("busy"); // scratch folders of saves under way
-    QTest::addColumn<QStringList>("others"); // what is no scratch folder of ours
-
-    QTest::newRow("one a killed save left") << QStringList{u"miv-save-AbC123"_s} << QStringList() << QStringList();
-    QTest::newRow("one of a save under way stays")
-        << QStringList{u"miv-save-x1y2z3"_s} << QStringList{u"miv-save-QwErTy"_s} << QStringList();
-    QTest::newRow("others' files and folders stay")
-        << QStringList{u"miv-save-AbC123"_s} << QStringList()
-        << QStringList{u"miv-save-AbC1234"_s, u"miv-save-Ab-123"_s, u"Miv-save-AbC123"_s, u"notes"_s};
-}
-
-// A killed save leaves its scratch folder; the memory it holds is the user's until the next start of the machine.
-void tst_SettingsFile::saveRemovesAbandonedScratchFolders()
-{
-#ifdef Q_OS_UNIX
-    if (m_drafts != Drafts::InScratchFolder)
-        QSKIP("no scratch folder in this run");
-    QFETCH(QStringList, abandoned);
-    QFETCH(QStringList, busy);
-    QFETCH(QStringList, others);
-
-    for (const QString& name : abandoned + busy + others) {
-        QVERIFY(QDir().mkpath(m_scratch + u'/' + name));
-        store(m_scratch + u'/' + name + u"/Miv.conf.miv-save-AbC123"_s, "[Startup]\nKurs=1\n");
-    }
-    store(m_scratch + u"/miv-save-Zz9Zz9"_s, "a file, not a folder");
-    QList<int> locks;
-    const auto unlock = qScopeGuard([&locks] {
-        for (const int fd : std::as_const(locks))
-            ::close(fd);
-    });
-    for (const QString& name : busy) {
-        const int fd = ::open(QFile::encodeName(m_scratch + u'/' + name).constData(), O_RDONLY | O_DIRECTORY);
-        QVERIFY(fd >= 0);
-        locks << fd;
-        QCOMPARE(::flock(fd, LOCK_EX), 0);
-    }
-
-    SettingsFile settings(m_path);
-    place(settings);
-    settings.write({{u"Startup/Kurs"_s, u"31"_s}});
-
-    QStringList expected = busy + others;
-    expected << u"miv-save-Zz9Zz9"_s;
-    expected.sort();
-    QStringList left = scratchLeft();
-    left.sort();
-    QCOMPARE(left, expected);
-    QCOMPARE(reread({{u"Startup/Kurs"_s, QString()}}), (Reads{{u"Startup/Kurs"_s, u"31"_s}}));
-#else
-    QSKIP("no scratch folders here");
-#endif
-}
-
-void tst_SettingsFile::draftsGoToMemory_data()
-{
-    QTest::addColumn<QString>("runtime"); // $XDG_RUNTIME_DIR; null: unset
-    QTest::addColumn<QString>("expected"); // where the drafts go; the runtime folder when "runtime"
-
-    QTest::newRow("a runtime folder in memory") << u"runtime"_s << u"runtime"_s;
-    QTest::newRow("no runtime folder") << QString() << u"/dev/shm"_s;
-    QTest::newRow("a runtime folder that is not there") << u"/nonexistent/run/user/1000"_s << u"/dev/shm"_s;
-}
-
-// Where a memory file system is at hand the disk sees one flush of the file: the drafts go there by default.
-void tst_SettingsFile::draftsGoToMemory()
-{
-#ifdef Q_OS_LINUX
-    if (m_drafts != Drafts::InScratchFolder)
-        QSKIP("once is enough");
-    QFETCH(QString, runtime);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    QFETCH(QByteArray, config);
+    QFETCH(QByteArray, home);
     QFETCH(QString, expected);
-    if (!QFileInfo(u"/dev/shm"_s).isDir())
-        QSKIP("no /dev/shm here");
 
-    const QTemporaryDir memory(u"/dev/shm/tst_settingsfile-XXXXXX"_s);
-    QVERIFY(memory.isValid());
-    if (runtime == u"runtime")
-        runtime = expected = memory.path();
-    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    const auto restore = qScopeGuard([&] {
-        if (wasSet)
-            qputenv("XDG_RUNTIME_DIR", before);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-    });
-    if (runtime.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    if (expected == u"passwd") {
+        const passwd* account = ::getpwuid(::geteuid());
+        if (!account)
+            QSKIP("the user has no account");
+        expected = QFile::decodeName(account->pw_dir) + u"/.config"_s;
+    }
+    const Environment configFolder("XDG_CONFIG_HOME", config.isNull() ? std::nullopt : std::optional(config));
+    const Environment homeFolder("HOME", home.isNull() ? std::nullopt : std::optional(home));
 
-    SettingsFile settings(m_path);
-    QCOMPARE(settings.scratchParent(), expected);
-    settings.write({{u"Startup/Kurs"_s, u"31"_s}});
-    QCOMPARE(reread({{u"Startup/Kurs"_s, QString()}}), (Reads{{u"Startup/Kurs"_s, u"31"_s}}));
-    QCOMPARE(folderEntries(memory.path()), QStringList());
+    const SettingsFile settings(NativeStore{u"MivLocationTest"_s});
+    QCOMPARE(settings.location(), expected + u"/MivLocationTest/MivLocationTest.conf"_s);
 #else
-    QSKIP("memory file systems are found on Linux");
+    QSKIP("the native store is no INI file here");
 #endif
 }
 
-int main(int argc, char* argv[])
+// Regression: a config folder whose name was not UTF-8 was not read, and the save went to a new folder beside it.
+void tst_SettingsFile::unrepresentableFolderIsNotUsed()
 {
-    QCoreApplication application(argc, argv);
-    tst_SettingsFile inScratchFolder(Drafts::InScratchFolder);
-    tst_SettingsFile besideTheFile(Drafts::BesideTheFile);
-    const int failedInScratch = QTest::qExec(&inScratchFolder, argc, argv);
-    return failedInScratch + QTest::qExec(&besideTheFile, argc, argv);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QByteArray config = QFile::encodeName(m_folder->path()) + "/caf\xE9";
+    const QByteArray file = config + "/MivNameTest/MivNameTest.conf";
+    // QTemporaryDir cannot remove what it cannot name.
+    const auto remove = qScopeGuard([&] {
+        ::unlink(file.constData());
+        ::rmdir((config + "/MivNameTest").constData());
+        ::rmdir(config.constData());
+    });
+    QCOMPARE(::mkdir(config.constData(), 0700), 0);
+    QCOMPARE(::mkdir((config + "/MivNameTest").constData(), 0700), 0);
+    {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "[Startup]\nKurs=30\n", 18), ssize_t(18));
+        ::close(fd);
+    }
+    const Environment configFolder("XDG_CONFIG_HOME", config);
+    const QStringList before = folderEntries(m_folder->path());
+
+    SettingsFile settings(NativeStore{u"MivNameTest"_s});
+    QCOMPARE(settings.read(startup, u"Kurs"_s), QString());
+    try {
+        settings.write(startup, {{u"Kurs"_s, u"31"_s}});
+        QFAIL("the write was reported as done");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.reason().contains(u"not valid UTF-8"_s), qPrintable(failure.reason()));
+    }
+    QCOMPARE(folderEntries(m_folder->path()), before);
+#else
+    QSKIP("the native store is no INI file here");
+#endif
 }
+
+QTEST_GUILESS_MAIN(tst_SettingsFile)
 #include "tst_settingsfile.moc"

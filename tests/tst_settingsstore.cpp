@@ -15,6 +15,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 using namespace miv;
@@ -80,7 +81,8 @@ private slots:
     void saveKeepsWhatOthersWrote();
     void unusableFile_data();
     void unusableFile();
-    void unreadableFileIsLeftAlone();
+    void unusableFileIsLeftAlone_data();
+    void unusableFileIsLeftAlone();
     void unwritableStore();
     void shortWriteKeepsThePreviousFile();
 
@@ -252,7 +254,8 @@ void tst_SettingsStore::handEditedFile()
         QVERIFY(form.close());
         QCOMPARE(form.unloadFailure().value_or(QString()), QString());
     }
-    QCOMPARE(bytesOf(m_path).count("Kurs="), 1);
+    // What the user wrote stays as it was written; only the missing keys are added.
+    QVERIFY2(bytesOf(m_path).startsWith(file), bytesOf(m_path).constData());
     const auto platform = nextRun();
     Form1 again(*platform);
     QCOMPARE(shown(again), loaded);
@@ -290,8 +293,8 @@ void tst_SettingsStore::unusableFile_data()
                                       << true;
     QTest::newRow("not INI but XML") << QByteArray("<?xml version=\"1.0\"?>\n<Startup Kurs=\"30\"/>\n") << "25" << 1
                                      << true;
-    QTest::newRow("a megabyte rate") << "[Startup]\nKurs=" + QByteArray(1 << 20, '9') + "\nBeep=0\n"
-                                     << "25" << 0 << true;
+    QTest::newRow("a rate of 64 KiB") << "[Startup]\nKurs=" + QByteArray(64 * 1024, '9') + "\nBeep=0\n"
+                                      << "25" << 0 << true;
     QTest::newRow("control characters") << QByteArray("[Startup]\nKurs=2\x01\x35\nBeep=\x07\nBrowser=\x1B[1\n") << "25"
                                         << 1 << true;
     QTest::newRow("not UTF-8") << QByteArray("[Startup]\nKurs=2\xFF\x35\nBeep=\xC0\n") << "25" << 1 << true;
@@ -331,10 +334,36 @@ void tst_SettingsStore::unusableFile()
     QCOMPARE(shown(again), left);
 }
 
-void tst_SettingsStore::unreadableFileIsLeftAlone()
+void tst_SettingsStore::unusableFileIsLeftAlone_data()
 {
-    // A folder where the file should be cannot be read, not even by root.
-    QVERIFY(QDir().mkpath(m_path));
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("a folder") << u"folder"_s;
+#ifdef Q_OS_UNIX
+    QTest::newRow("a FIFO") << u"fifo"_s;
+    QTest::newRow("a link to a device") << u"device"_s;
+#endif
+    QTest::newRow("a file over a mebibyte") << u"large"_s;
+}
+
+// Only a regular file of a settings file's size is read or replaced: the window
+// shows the initial values, and the close says that nothing was saved.
+void tst_SettingsStore::unusableFileIsLeftAlone()
+{
+    QFETCH(QString, kind);
+
+    const QByteArray large = "[Startup]\nKurs=30\n" + QByteArray(1 << 20, '\n');
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(m_path));
+#ifdef Q_OS_UNIX
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+    } else if (kind == u"device") {
+        QVERIFY(QFile::link(u"/dev/zero"_s, m_path));
+#endif
+    } else {
+        writeBytes(m_path, large);
+    }
     QtPlatform platform(m_path);
     Form1 form(platform);
     QCOMPARE(form.txtK->text(), u"25"_s);
@@ -342,9 +371,13 @@ void tst_SettingsStore::unreadableFileIsLeftAlone()
     QVERIFY(form.close());
 
     QVERIFY(form.unloadFailure());
-    QVERIFY2(form.unloadFailure()->contains(u"cannot be read"_s), qPrintable(*form.unloadFailure()));
-    QVERIFY(QFileInfo(m_path).isDir());
-    QVERIFY(QDir(m_path).isEmpty());
+    QVERIFY2(form.unloadFailure()->contains(u"neither read nor written"_s), qPrintable(*form.unloadFailure()));
+    if (kind == u"folder")
+        QVERIFY(QDir(m_path).isEmpty());
+    if (kind == u"large")
+        QCOMPARE(bytesOf(m_path), large);
+    QCOMPARE(QDir(m_folder->filePath(u"Miv"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{u"Miv.conf"_s});
 }
 
 void tst_SettingsStore::unwritableStore()

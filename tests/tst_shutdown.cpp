@@ -80,8 +80,7 @@ private:
 
 void tst_Shutdown::init()
 {
-    // On a memory file system where there is one, as a runtime folder usually
-    // is, so that Miv makes its drafts in the runtime folder.
+    // On a memory file system where there is one, as a runtime folder usually is.
     const QDir memory(u"/dev/shm"_s);
     m_home = memory.exists() ? std::make_unique<QTemporaryDir>(memory.filePath(u"tst_shutdown-XXXXXX"_s))
                              : std::make_unique<QTemporaryDir>();
@@ -324,7 +323,7 @@ void tst_Shutdown::signalEndsTheRunWhileABoxIsOpen()
 
 // Regression: each key replaced the file on its own, so a kill during the save
 // left a mixed set (a new "Beep" with the old "Kurs", a new "Browser" with the
-// old "BPath"), and every kill left a draft and its lock beside the store.
+// old "BPath"), and killed saves left drafts beside the store and in memory.
 void tst_Shutdown::killDuringSaveLeavesOneWholeSet()
 {
 #ifdef Q_OS_LINUX
@@ -371,16 +370,12 @@ void tst_Shutdown::killDuringSaveLeavesOneWholeSet()
     }
     qInfo("%d kills left the old set, %d the new one", whole[0], whole[1]);
 
-    // A save that runs to its end clears what the killed ones left behind.
-    QProcess miv;
-    startMiv(miv);
-    stop(miv, SIGTERM);
-    QCOMPARE(miv.exitCode(), 0);
+    // A killed save leaves nothing beside the file, and none makes anything elsewhere.
     const QStringList left = QDir(QFileInfo(m_settingsFile).absolutePath())
                                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QVERIFY2(left == QStringList{u"Miv.conf"_s}, qPrintable(left.join(u", ")));
-    const QStringList scratch = QDir(m_home->filePath(u"runtime"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    QVERIFY2(scratch.isEmpty(), qPrintable(scratch.join(u", ")));
+    const QStringList runtime = QDir(m_home->filePath(u"runtime"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY2(runtime.isEmpty(), qPrintable(runtime.join(u", ")));
 #else
     QSKIP("kills the program with Unix signals");
 #endif
