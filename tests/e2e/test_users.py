@@ -1,0 +1,221 @@
+"""The settings store among users: only the user's own files are read or written.
+
+Run as root, it makes two users of its own for the run and removes them afterwards;
+anywhere else it skips. Miv runs on the offscreen platform and is closed by SIGTERM,
+which saves as any close does; what the settings file and standard error show is
+what is checked.
+"""
+
+import fcntl
+import grp
+import os
+import pwd
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SKIP = 77
+BINARY = os.environ.get("MIV_E2E_BINARY", "")
+LOCALE = os.environ.get("MIV_E2E_LOCALE", "ru_RU.UTF-8")
+TIMEOUT = 20
+
+
+def handles_sigterm(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16) >> (signal.SIGTERM - 1) & 1
+    except FileNotFoundError:
+        pass
+    return False
+
+
+class User:
+    """A user of the test's own, with a home folder under `parent`."""
+
+    def __init__(self, name, parent):
+        self.name = name
+        self.home = os.path.join(parent, name)
+        subprocess.run(["useradd", "--no-create-home", "--home-dir", self.home, "--shell", "/usr/sbin/nologin",
+                        "--user-group", name], check=True, stdin=subprocess.DEVNULL)
+        entry = pwd.getpwnam(name)
+        self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        os.mkdir(self.home, 0o755)
+        os.chown(self.home, self.uid, self.gid)
+        self.settings = os.path.join(self.home, ".config", "Miv", "Miv.conf")
+
+    def remove(self):
+        subprocess.run(["userdel", self.name], check=False, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def make(self, path, content=None, mode=0o644):
+        """A folder (content None) or file of this user's, with the folders on its way."""
+        folder = path if content is None else os.path.dirname(path)
+        missing = []
+        while not os.path.exists(folder):
+            missing.insert(0, folder)
+            folder = os.path.dirname(folder)
+        for folder in missing:
+            os.mkdir(folder, 0o755)
+            os.chown(folder, self.uid, self.gid)
+        if content is not None:
+            with open(path, "wb") as file:
+                file.write(content)
+            os.chown(path, self.uid, self.gid)
+            os.chmod(path, mode)
+
+    def become(self):
+        """For preexec_fn: the rest of the child runs as this user."""
+        os.setgroups([])
+        os.setgid(self.gid)
+        os.setuid(self.uid)
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+class UsersTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="miv-users-")
+        os.chmod(cls.folder, 0o755)
+        tag = str(os.getpid())
+        cls.user = User("mivtest-a" + tag, cls.folder)
+        cls.other = User("mivtest-b" + tag, cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.user.remove()
+        cls.other.remove()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def setUp(self):
+        for user in (self.user, self.other):
+            shutil.rmtree(os.path.join(user.home, ".config"), ignore_errors=True)
+
+    def run_miv(self, home, as_user=None):
+        """Starts Miv with `home` as its home, closes it by SIGTERM; its exit status and standard error."""
+        runtime = tempfile.mkdtemp(prefix="miv-runtime-", dir=self.folder)
+        environment = {"PATH": "/usr/bin:/bin", "HOME": home, "QT_QPA_PLATFORM": "offscreen", "LC_ALL": LOCALE,
+                       "LANG": LOCALE, "XDG_RUNTIME_DIR": runtime}
+        if as_user:
+            os.chown(runtime, as_user.uid, as_user.gid)
+        os.chmod(runtime, 0o700)
+        miv = subprocess.Popen([BINARY], env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, preexec_fn=as_user.become if as_user else None)
+        try:
+            deadline = time.monotonic() + TIMEOUT
+            while not handles_sigterm(miv.pid):
+                self.assertIsNone(miv.poll(), "Miv ended before it was closed")
+                self.assertLess(time.monotonic(), deadline, "Miv does not handle SIGTERM")
+                time.sleep(0.05)
+            miv.send_signal(signal.SIGTERM)
+            _, errors = miv.communicate(timeout=TIMEOUT)
+        finally:
+            if miv.poll() is None:
+                miv.kill()
+                miv.wait()
+        return miv.returncode, errors.decode(errors="replace")
+
+    # Regression: root with a user's environment (sudo -E miv) read and replaced that user's file.
+    def test_root_with_a_users_environment_leaves_their_settings_alone(self):
+        old = b"[Startup]\nKurs=99\nBrowser=2\nBPath=/tmp/not-for-root\n"
+        self.user.make(self.user.settings, old)
+        status, errors = self.run_miv(self.user.home)
+        self.assertEqual(status, 1, errors)
+        self.assertIn("belongs to another user", errors)
+        self.assertEqual(read(self.user.settings), old)
+        self.assertEqual(os.listdir(os.path.dirname(self.user.settings)), ["Miv.conf"])
+
+    def test_root_makes_no_folder_in_a_users_home(self):
+        self.user.make(os.path.join(self.user.home, ".config"))
+        status, errors = self.run_miv(self.user.home)
+        self.assertEqual(status, 1, errors)
+        self.assertIn("belongs to another user", errors)
+        self.assertEqual(os.listdir(os.path.join(self.user.home, ".config")), [])
+
+    # Regression: root followed a link that the user planted to a root-only file, and replaced that file.
+    def test_root_follows_no_link_a_user_planted(self):
+        secret_folder = tempfile.mkdtemp(prefix="root-only-", dir=self.folder)
+        os.chmod(secret_folder, 0o700)
+        secret = os.path.join(secret_folder, "secret")
+        with open(secret, "wb") as file:
+            file.write(b"root's own\n")
+        os.chmod(secret, 0o600)
+        self.user.make(os.path.dirname(self.user.settings))
+        os.symlink(secret, self.user.settings)
+        os.lchown(self.user.settings, self.user.uid, self.user.gid)
+        status, errors = self.run_miv(self.user.home)
+        self.assertEqual(status, 1, errors)
+        self.assertIn("belongs to another user", errors)
+        self.assertEqual(read(secret), b"root's own\n")
+        self.assertTrue(os.path.islink(self.user.settings))
+
+    def test_a_user_reads_no_file_of_another(self):
+        # The other user's file, shared with all, through a link in the user's own folder.
+        shared = os.path.join(self.other.home, "shared.conf")
+        self.other.make(shared, b"[Startup]\nKurs=99\n")
+        self.user.make(os.path.dirname(self.user.settings))
+        os.symlink(shared, self.user.settings)
+        os.lchown(self.user.settings, self.user.uid, self.user.gid)
+        status, errors = self.run_miv(self.user.home, as_user=self.user)
+        self.assertEqual(status, 1, errors)
+        self.assertIn("belongs to another user", errors)
+        self.assertEqual(read(shared), b"[Startup]\nKurs=99\n")
+
+    # Regression: a save dropped the file's group; a group the user is not in cannot be kept, and is told.
+    def test_a_group_the_user_is_not_in_is_told(self):
+        self.user.make(self.user.settings, b"[Startup]\nKurs=30\n", mode=0o640)
+        os.chown(self.user.settings, self.user.uid, self.other.gid)
+        status, errors = self.run_miv(self.user.home, as_user=self.user)
+        self.assertEqual(status, 0, errors)
+        self.assertIn("without the old file's group", errors)
+        self.assertIn(b"Kurs=30\n", read(self.user.settings))
+        self.assertIn(b"\nBPath=", read(self.user.settings))
+        self.assertEqual(os.stat(self.user.settings).st_mode & 0o777, 0o640)
+
+    # Regression: another user's lock on the settings folder held the save, and the close, without limit.
+    def test_another_users_lock_holds_nothing(self):
+        self.user.make(self.user.settings, b"[Startup]\nKurs=30\n")
+        reader, writer = os.pipe()
+        locker = os.fork()
+        if locker == 0:
+            try:
+                os.close(reader)
+                self.other.become()
+                held = [os.open(path, os.O_RDONLY) for path in (os.path.dirname(self.user.settings),
+                                                               self.user.settings)]
+                for fd in held:
+                    fcntl.flock(fd, fcntl.LOCK_EX)
+                os.write(writer, b"x")
+                time.sleep(3 * TIMEOUT)
+            finally:
+                os._exit(0)
+        os.close(writer)
+        try:
+            self.assertEqual(os.read(reader, 1), b"x", "the other user could not take the locks")
+            started = time.monotonic()
+            status, errors = self.run_miv(self.user.home, as_user=self.user)
+            self.assertEqual(status, 0, errors)
+            self.assertLess(time.monotonic() - started, TIMEOUT)
+            self.assertIn(b"\nBPath=", read(self.user.settings))
+        finally:
+            os.kill(locker, signal.SIGKILL)
+            os.waitpid(locker, 0)
+            os.close(reader)
+
+
+if __name__ == "__main__":
+    if os.geteuid() != 0:
+        print("users test skipped: making users of its own needs root", file=sys.stderr)
+        sys.exit(SKIP)
+    if not BINARY or not shutil.which("useradd"):
+        print("users test skipped: no MIV_E2E_BINARY or no useradd", file=sys.stderr)
+        sys.exit(SKIP)
+    unittest.main()
