@@ -4,8 +4,9 @@
 // sync tool, an editor or a broken disk may have left it. Whatever it holds:
 // the window builds and shows, loading leaves the file as it was, the browser
 // panel is in one of its states, txtK holds "25" or a number's general form,
-// an enabled path field holds the stored path, and a save followed by a fresh
-// start on the same file shows the same values again.
+// an enabled path field holds the stored path, a save followed by a fresh
+// start on the same file shows the same values again, and QSettings reads
+// from the saved file what was saved and every other key as it was before.
 
 #include "forminvariants.h"
 #include "fuzzapplication.h"
@@ -14,6 +15,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +47,39 @@ QString loadedViolation(const Form1& form, QtPlatform& platform)
     return wrong;
 }
 
+const QStringList savedKeys{QStringLiteral("Startup/Kurs"), QStringLiteral("Startup/Beep"),
+                            QStringLiteral("Startup/Browser"), QStringLiteral("Startup/BPath")};
+
+// Every key as QSettings reads it from these bytes, in a file of a new name:
+// QSettings answers from its cache for a name it has read.
+QMap<QString, QString> readBack(const QByteArray& bytes)
+{
+    static quint64 copies = 0;
+    const QString path = folder->filePath(QStringLiteral("copy-%1.conf").arg(++copies));
+    QMap<QString, QString> keys;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {{QStringLiteral("(cannot write)"), path}};
+    }
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        const auto text = [&settings](const QString& key) {
+            const QVariant value = settings.value(key);
+            return value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString();
+        };
+        for (const QString& key : settings.allKeys()) {
+            // A name with an empty part cannot be looked up under the name that allKeys() gives.
+            if (!key.split(u'/').contains(QString()))
+                keys.insert(key, text(key));
+        }
+        for (const QString& key : savedKeys)
+            keys.insert(key, settings.contains(key) ? text(key) : QStringLiteral("(missing)"));
+    }
+    QFile::remove(path);
+    return keys;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -71,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     test::SavedState saved;
+    QMap<QString, QString> written; // what the store says it saved, by key
     {
         QtPlatform platform(path);
         Form1 form(platform);
@@ -85,6 +122,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const Failure& failure) {
             fuzz::fail(target, QStringLiteral("saving failed: ") + failure.reason(), input);
         }
+        for (const QString& key : savedKeys)
+            written.insert(key, platform.ReadSetting(settingsApplication, settingsSection, key.section(u'/', 1)));
+    }
+    // The four keys read back as saved; what the window did not save reads as it did before.
+    {
+        QMap<QString, QString> expected = readBack(input);
+        QMap<QString, QString> after = readBack(test::bytesOf(path));
+        for (const QString& key : savedKeys) {
+            // A greyed Check1 is not saved: what the file held stays.
+            if (key == QStringLiteral("Startup/Beep") && saved.beep == 2)
+                written.insert(key, expected.value(key));
+            check(after.value(key) == written.value(key),
+                  QStringLiteral("%1 was saved as \"%2\" and reads back as \"%3\"")
+                      .arg(key, written.value(key), after.value(key)),
+                  input);
+            expected.remove(key);
+            after.remove(key);
+        }
+        check(after == expected, QStringLiteral("a save changed other keys"), input);
     }
     {
         QtPlatform platform(path);
