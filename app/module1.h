@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settingnames.h"
+
 #include <QString>
 
 namespace miv {
@@ -35,9 +37,5 @@ private:
     Form1& m_form;
     Platform& m_platform;
 };
-
-// The settings store's names.
-inline const QString settingsApplication = QStringLiteral("Miv");
-inline const QString settingsSection = QStringLiteral("Startup");
 
 } // namespace miv

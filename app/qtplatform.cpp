@@ -3,7 +3,7 @@
 #include "eventsound.h"
 #include "failure.h"
 #include "process.h"
-#include "settingsfile.h"
+#include "settingsstore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,12 +22,12 @@ QtPlatform::QtPlatform(const QString& settingsFile)
 
 QtPlatform::~QtPlatform() = default;
 
-SettingsFile& QtPlatform::store(const QString& application)
+SettingsStore& QtPlatform::store(const QString& application)
 {
     if (!m_store || m_application != application) {
         m_application = application;
-        m_store = m_settingsFile.isEmpty() ? std::make_unique<SettingsFile>(NativeStore{application})
-                                           : std::make_unique<SettingsFile>(m_settingsFile);
+        m_store = m_settingsFile.isEmpty() ? std::make_unique<SettingsStore>(NativeStore{application})
+                                           : std::make_unique<SettingsStore>(m_settingsFile);
     }
     return *m_store;
 }

@@ -9,7 +9,7 @@
 namespace miv {
 
 class EventSound;
-class SettingsFile;
+class SettingsStore;
 
 // The platform services on Qt. The settings live in the user's native store
 // (an INI file under the XDG config folder on Unix, the registry on Windows),
@@ -34,11 +34,11 @@ public:
     QString settingsLocation(const QString& application);
 
 private:
-    SettingsFile& store(const QString& application);
+    SettingsStore& store(const QString& application);
 
     QString m_settingsFile;
     QString m_application;
-    std::unique_ptr<SettingsFile> m_store;
+    std::unique_ptr<SettingsStore> m_store;
     // The boxes' OK button icon, taken from the first box that shows one.
     QIcon m_okIcon;
     // Made at the first beep, on the systems that beep with the desktop's event sound.

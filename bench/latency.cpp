@@ -31,7 +31,7 @@ public:
     {
         return m_store->ReadSetting(application, section, key);
     }
-    void WriteSetting(const QString& application, const QString& section, const SettingValues& values) override
+    void WriteSetting(const QString& application, const QString& section, const miv::SettingValues& values) override
     {
         m_store->WriteSetting(application, section, values);
     }

@@ -277,7 +277,7 @@ QByteArray iniValue(const QString& text)
     return escaped.toUtf8();
 }
 
-QByteArray withIniValues(QByteArrayView file, const QString& section, const QList<std::pair<QString, QString>>& values)
+QByteArray withIniValues(QByteArrayView file, const QString& section, const SettingValues& values)
 {
     Q_ASSERT(isPlainName(section));
     // QSettings reads past a byte order mark.
@@ -305,7 +305,7 @@ QByteArray withIniValues(QByteArrayView file, const QString& section, const QLis
     }
 
     // A later text of a key wins.
-    QList<std::pair<QString, QString>> latest;
+    SettingValues latest;
     for (const auto& [key, value] : values) {
         Q_ASSERT(isPlainName(key));
         const auto known = std::find_if(latest.begin(), latest.end(),

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "settingnames.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
 #include <QString>
-#include <utility>
 
 namespace miv {
 
@@ -14,7 +14,7 @@ namespace miv {
 // a missing key is added to the first such section, or to a new one at the
 // end. Each value is written in the form that QSettings reads back as the
 // same text. Keys and the section are plain names (letters, digits, "_-.").
-QByteArray withIniValues(QByteArrayView file, const QString& section, const QList<std::pair<QString, QString>>& values);
+QByteArray withIniValues(QByteArrayView file, const QString& section, const SettingValues& values);
 
 // What QSettings reads back as `text`.
 QByteArray iniValue(const QString& text);

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "numbertext.h"
+#include "settingnames.h"
 
-#include <QList>
 #include <QLocale>
 #include <QString>
 #include <optional>
-#include <utility>
 
 namespace miv {
 
@@ -26,9 +25,6 @@ class Platform
 {
 public:
     virtual ~Platform() = default;
-
-    // Keys of one section, each with the text to store under it.
-    using SettingValues = QList<std::pair<QString, QString>>;
 
     // An empty text when the key is missing.
     virtual QString ReadSetting(const QString& application, const QString& section, const QString& key) = 0;

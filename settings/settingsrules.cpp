@@ -29,10 +29,9 @@ std::optional<BrowserChoice> browserChoiceFromStore(const QString& stored, const
     return std::nullopt;
 }
 
-Platform::SettingValues settingsWrites(int check1, const QString& rateText, const BrowserPanel& panel,
-                                       const QLocale& locale)
+SettingValues settingsWrites(int check1, const QString& rateText, const BrowserPanel& panel, const QLocale& locale)
 {
-    Platform::SettingValues writes;
+    SettingValues writes;
     if (check1 == 0 || check1 == 1) // greyed: what is stored stays
         writes.append({settingKeys::beep, NumberToText(qint16(check1), locale)});
     writes.append({settingKeys::kurs, rateText});

@@ -10,14 +10,6 @@
 
 namespace miv {
 
-// The keys of the four settings in the store's section.
-namespace settingKeys {
-    inline const QString kurs = QStringLiteral("Kurs");
-    inline const QString beep = QStringLiteral("Beep");
-    inline const QString browser = QStringLiteral("Browser");
-    inline const QString bpath = QStringLiteral("BPath");
-} // namespace settingKeys
-
 // What the loaders make of a stored text. Each throws Failure for a value the
 // window cannot take; the loader then leaves its controls as they are.
 
@@ -30,7 +22,6 @@ std::optional<BrowserChoice> browserChoiceFromStore(const QString& stored, const
 
 // What a save writes, keys and values in this order: Beep unless Check1 is
 // greyed, then Kurs as txtK shows it, then Browser and BPath.
-Platform::SettingValues settingsWrites(int check1, const QString& rateText, const BrowserPanel& panel,
-                                       const QLocale& locale);
+SettingValues settingsWrites(int check1, const QString& rateText, const BrowserPanel& panel, const QLocale& locale);
 
 } // namespace miv

@@ -82,13 +82,10 @@ public:
     QLocale locale() const override { return m_locale; }
     void setLocale(const QLocale& locale) { m_locale = locale; }
 
-    // The store's "Startup" values of the application "Miv".
-    QString setting(const QString& key) const { return store.value(QStringLiteral("Miv/Startup/") + key); }
-    void setSetting(const QString& key, const QString& value)
-    {
-        store.insert(QStringLiteral("Miv/Startup/") + key, value);
-    }
-    bool hasSetting(const QString& key) const { return store.contains(QStringLiteral("Miv/Startup/") + key); }
+    // The values of Miv's own section.
+    QString setting(const QString& key) const { return store.value(ownKey(key)); }
+    void setSetting(const QString& key, const QString& value) { store.insert(ownKey(key), value); }
+    bool hasSetting(const QString& key) const { return store.contains(ownKey(key)); }
 
     // The address of every browser start asked for, by a program's path or the default browser.
     QStringList launchedAddresses() const
@@ -112,6 +109,8 @@ public:
     int beeps = 0;
 
 private:
+    static QString ownKey(const QString& key) { return settingsApplication + u'/' + settingsSection + u'/' + key; }
+
     QLocale m_locale;
 };
 

@@ -11,7 +11,7 @@
 using namespace miv;
 using namespace Qt::StringLiterals;
 
-using Values = QList<std::pair<QString, QString>>;
+using Values = SettingValues;
 
 class tst_IniEdit : public QObject
 {

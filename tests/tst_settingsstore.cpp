@@ -1,69 +1,78 @@
-#include "controls.h"
-#include "failure.h"
-#include "form1.h"
-#include "qtplatform.h"
-#include "testsupport.h"
+// The settings file store on its own, without a window: each case starts from
+// a fresh temporary folder with the store at Miv/Miv.conf in it.
 
-#include <QCheckBox>
+#include "failure.h"
+#include "settingsstore.h"
+
 #include <QDir>
-#include <QLineEdit>
-#include <QRadioButton>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/xattr.h>
 #endif
 
 using namespace miv;
 using namespace Qt::StringLiterals;
-using test::bytesOf;
+
+using Values = SettingValues;
+using Reads = QMap<QString, QString>; // key of the Startup section to its value
+
+const QString startup = u"Startup"_s;
+
+// What stands where the store goes before it is written.
+enum class Before {
+    NoFolder,
+    NoFile,
+    File,
+};
+Q_DECLARE_METATYPE(Before)
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes)
+// Sets an environment variable, or unsets it for a null value, until the end of the scope.
+class Environment final
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+public:
+    Environment(const char* name, const std::optional<QByteArray>& value)
+        : m_name(name)
+        , m_old(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
+    {
+        set(value);
+    }
+    ~Environment() { set(m_old); }
+    Q_DISABLE_COPY_MOVE(Environment)
 
-// The values a run shows, for comparing one run with the next.
-struct Shown
-{
-    QString rate;
-    int check1;
-    test::PanelSnapshot panel;
+private:
+    void set(const std::optional<QByteArray>& value) const
+    {
+        if (value)
+            qputenv(m_name, *value);
+        else
+            qunsetenv(m_name);
+    }
 
-    friend bool operator==(const Shown&, const Shown&) = default;
+    const char* m_name;
+    std::optional<QByteArray> m_old;
 };
 
-Shown shown(const Form1& form) { return {form.txtK->text(), checkValue(form.Check1), test::PanelSnapshot::of(form)}; }
-
-QString decimal(const QString& integral, const QString& fraction)
-{
-    return integral + QLocale::system().decimalPoint() + fraction;
-}
-
 } // namespace
-
-namespace QTest {
-template <> char* toString(const Shown& s)
-{
-    const auto cut = [](const QString& text) { return text.size() > 60 ? text.left(60) + u"…"_s : text; };
-    return qstrdup(QStringLiteral("txtK \"%1\", Check1 %2, %3")
-                       .arg(cut(s.rate))
-                       .arg(s.check1)
-                       .arg(s.panel.toString())
-                       .toUtf8()
-                       .constData());
-}
-} // namespace QTest
-
-Q_DECLARE_METATYPE(Shown)
 
 class tst_SettingsStore : public QObject
 {
@@ -71,29 +80,45 @@ class tst_SettingsStore : public QObject
 
 private slots:
     void init();
-    void roundTripThroughRestart_data();
-    void roundTripThroughRestart();
-    void fileIsUtf8();
-    void commaRate_data();
-    void commaRate();
-    void handEditedFile_data();
-    void handEditedFile();
-    void saveKeepsWhatOthersWrote();
-    void unusableFile_data();
-    void unusableFile();
+    void readsWhatTheFileHolds_data();
+    void readsWhatTheFileHolds();
+    void writeLandsWhole_data();
+    void writeLandsWhole();
+    void unchangedValuesKeepTheirLines_data();
+    void unchangedValuesKeepTheirLines();
+    void fileIsReplacedNotRewritten();
+    void replaceKeepsAccess_data();
+    void replaceKeepsAccess();
+    void linkedFileStaysALink_data();
+    void linkedFileStaysALink();
     void unusableFileIsLeftAlone_data();
     void unusableFileIsLeftAlone();
-    void unwritableStore();
-    void shortWriteKeepsThePreviousFile();
+    void unwritableFolder_data();
+    void unwritableFolder();
+    void cutFileKeepsThePreviousOne_data();
+    void cutFileKeepsThePreviousOne();
+    void saveTakesNoLockAndNothingElsewhere();
+    void twoStoresTheLastWins();
+    void nativeStoreIsTheXdgFile();
+    void nativeStoreHasNoFallbacks();
+    void nativeStoreLocation_data();
+    void nativeStoreLocation();
+    void unrepresentableFolderIsNotUsed();
 
 private:
-    // Another run on the file: QSettings keeps a file that it has read by its
-    // name, so the next run reads a copy under a new name, from the disk.
-    std::unique_ptr<QtPlatform> nextRun();
+    QByteArray stored(const QString& path) const;
+    void store(const QString& path, const QByteArray& bytes);
+    // What the folder holds, hidden files too.
+    QStringList folderEntries(const QString& folder) const;
+    // The store read afresh from the disk: QSettings answers from its cache
+    // for a file name that it has read, so this reads a copy under a new name.
+    Reads reread(const Reads& keys);
+    // Writes with files limited to `limit` bytes, as a full disk would cut them; the failure's reason, if any.
+    std::optional<QString> writeLimited(SettingsStore& settings, const Values& values, qint64 limit);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
-    int m_runs = 0;
+    int m_copies = 0;
 };
 
 void tst_SettingsStore::init()
@@ -104,339 +129,768 @@ void tst_SettingsStore::init()
     m_path = m_folder->filePath(u"Miv/Miv.conf"_s);
 }
 
-std::unique_ptr<QtPlatform> tst_SettingsStore::nextRun()
+QByteArray tst_SettingsStore::stored(const QString& path) const
 {
-    const QString copy = m_folder->filePath(QStringLiteral("run-%1.conf").arg(++m_runs));
-    if (QFile::exists(m_path))
-        QFile::copy(m_path, copy);
-    return std::make_unique<QtPlatform>(copy);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
-void tst_SettingsStore::roundTripThroughRestart_data()
+void tst_SettingsStore::store(const QString& path, const QByteArray& bytes)
 {
-    QTest::addColumn<QString>("rate");
-    QTest::addColumn<int>("check1");
-    QTest::addColumn<int>("choice");
-    QTest::addColumn<QString>("path");
-
-    QTest::newRow("fractional rate, beep off, MSIE at a Cyrillic path with spaces")
-        << decimal(u"25"_s, u"5"_s) << 0 << 1 << u"C:\\Program Files\\Мой Интернет Эксплорер\\iexplore.exe"_s;
-    QTest::newRow("another browser at a Unix path with spaces")
-        << u"31"_s << 1 << 2 << u"/opt/Мой браузер/bin/браузер"_s;
-    QTest::newRow("quotes, semicolons, commas, equals signs and backslashes")
-        << decimal(u"0"_s, u"25"_s) << 1 << 2 << uR"(D:\a;b,c="d" e=f\x.exe)"_s;
-    QTest::newRow("blanks round the path") << u"25"_s << 1 << 1 << u"  /usr/bin/firefox  "_s;
-    QTest::newRow("control characters") << u"25"_s << 1 << 2 << u"a\u0001b\tc\u007f\u001b[0m"_s;
-    QTest::newRow("texts QSettings could take for its own types") << u"25"_s << 1 << 2 << u"@Rect(1 2 3 4)"_s;
-    QTest::newRow("characters beyond the basic plane") << u"25"_s << 1 << 2 << u"/home/\U0001F98A/fox"_s;
-    QTest::newRow("a megabyte path") << u"1E+20"_s << 0 << 2 << QString(1 << 20, u'x');
-    QTest::newRow("empty path") << u"25"_s << 1 << 2 << QString();
-    QTest::newRow("MSIE at its standard place") << u"25"_s << 1 << 0 << QString();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
-void tst_SettingsStore::roundTripThroughRestart()
+QStringList tst_SettingsStore::folderEntries(const QString& folder) const
 {
-    QFETCH(QString, rate);
-    QFETCH(int, check1);
-    QFETCH(int, choice);
-    QFETCH(QString, path);
-
-    Shown left;
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.txtK->setText(rate);
-        setCheckValue(form.Check1, check1);
-        (choice == 2 ? form.Option2 : form.Option1)->setChecked(true);
-        setCheckValue(form.Check2, choice == 1 ? 1 : 0);
-        if (choice != 0)
-            (choice == 2 ? form.Text2 : form.Text1)->setText(path);
-        left = shown(form);
-        QVERIFY(form.close());
-        QCOMPARE(form.unloadFailure().value_or(QString()), QString());
-    }
-
-    const auto platform = nextRun();
-    Form1 again(*platform);
-    QCOMPARE(shown(again), left);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
-void tst_SettingsStore::fileIsUtf8()
+Reads tst_SettingsStore::reread(const Reads& keys)
 {
-    const QString path = u"C:\\Программы\\Мой браузер.exe"_s;
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.Option2->setChecked(true);
-        form.Text2->setText(path);
-        form.close();
-    }
-    const QByteArray bytes = bytesOf(m_path);
-    QVERIFY2(bytes.contains("BPath=" + path.toUtf8().replace("\\", "\\\\")), bytes.constData());
-    QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
+    const QString copy = m_folder->filePath(QStringLiteral("copy-%1.conf").arg(++m_copies));
+    if (!QFile::copy(QFileInfo(m_path).canonicalFilePath(), copy))
+        return {{u"(no copy)"_s, m_path}};
+    const SettingsStore again(copy);
+    Reads read;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        read.insert(it.key(), again.read(startup, it.key()));
+    return read;
 }
 
-void tst_SettingsStore::commaRate_data()
+void tst_SettingsStore::readsWhatTheFileHolds_data()
 {
+    QTest::addColumn<bool>("present");
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
 
-    QTest::newRow("written by Miv") << QByteArray();
-    QTest::newRow("hand-edited, unquoted") << QByteArray("[Startup]\nKurs=25,5\n");
+    QTest::newRow("a plain value") << true << QByteArray("[Startup]\nKurs=30\n") << startup << u"Kurs"_s << u"30"_s;
+    // The INI reader splits what someone typed unquoted at the commas.
+    QTest::newRow("an unquoted comma, joined again")
+        << true << QByteArray("[Startup]\nKurs=25,5\nBeep=2\n") << startup << u"Kurs"_s << u"25,5"_s;
+    QTest::newRow("an unquoted list of three, joined again")
+        << true << QByteArray("[Startup]\nBPath=/opt/a,b,c\n") << startup << u"BPath"_s << u"/opt/a,b,c"_s;
+    QTest::newRow("a quoted comma") << true << QByteArray("[Other]\nnote=\"keep, me\"\n") << u"Other"_s << u"note"_s
+                                    << u"keep, me"_s;
+    QTest::newRow("Cyrillic in UTF-8") << true << QByteArray("[Startup]\nBPath=/opt/Мой браузер\n") << startup
+                                       << u"BPath"_s << u"/opt/Мой браузер"_s;
+    QTest::newRow("byte order mark, Windows line ends, Cyrillic")
+        << true << QByteArray("\xEF\xBB\xBF[Startup]\r\nKurs=31\r\nBrowser=2\r\nBPath=Путь\r\n") << startup
+        << u"BPath"_s << u"Путь"_s;
+    QTest::newRow("a key twice: the later one counts")
+        << true << QByteArray("[Startup]\nKurs=1\nKurs=2\n[Startup]\nBrowser=1\n[General]\nKurs=3\n") << startup
+        << u"Kurs"_s << u"2"_s;
+    QTest::newRow("the general section is the top level")
+        << true << QByteArray("[Startup]\nKurs=1\n[General]\nKurs=3\n") << QString() << u"Kurs"_s << u"3"_s;
+    QTest::newRow("a section header not closed")
+        << true << QByteArray("[Startup\nKurs=30\n") << startup << u"Kurs"_s << u"30"_s;
+    QTest::newRow("a value of another type, as its text")
+        << true << QByteArray("[Startup]\nBrowser=@ByteArray(2)\nBPath=@String(x)\n") << startup << u"Browser"_s
+        << u"2"_s;
+    QTest::newRow("a missing key") << true << QByteArray("[Startup]\nKurs=30\n") << startup << u"Beep"_s << QString();
+    QTest::newRow("an empty file") << true << QByteArray() << startup << u"Kurs"_s << QString();
+    QTest::newRow("no file") << false << QByteArray() << startup << u"Kurs"_s << QString();
 }
 
-void tst_SettingsStore::commaRate()
+void tst_SettingsStore::readsWhatTheFileHolds()
 {
+    QFETCH(bool, present);
     QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
 
-    if (file.isEmpty()) {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.txtK->setText(u"25,5"_s);
-        form.close();
-    } else {
-        writeBytes(m_path, file);
-    }
-
-    const auto platform = nextRun();
-    QCOMPARE(platform->ReadSetting(u"Miv"_s, u"Startup"_s, u"Kurs"_s), u"25,5"_s);
-    Form1 form(*platform);
-    QCOMPARE(form.txtK->text(), QLocale::system().decimalPoint() == u","_s ? u"25,5"_s : u"25"_s);
+    if (present)
+        store(m_path, file);
+    const SettingsStore settings(m_path);
+    QCOMPARE(settings.read(section, key), value);
+    QCOMPARE(settings.location(), m_path);
+    // Reading leaves the file as it is, and makes none where there was none.
+    QCOMPARE(QFileInfo::exists(m_path), present);
+    if (present)
+        QCOMPARE(stored(m_path), file);
 }
 
-void tst_SettingsStore::handEditedFile_data()
+void tst_SettingsStore::writeLandsWhole_data()
 {
+    QTest::addColumn<Before>("before");
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<Shown>("loaded");
+    QTest::addColumn<Values>("values");
+    QTest::addColumn<Reads>("reads"); // what the store holds afterwards
+    QTest::addColumn<QByteArray>("line"); // a line that the file holds afterwards
 
-    const QString ie = u"C:\\Program Files\\Internet Explorer\\iexplore.exe"_s;
-    const QString netscape = u"C:\\Program Files\\Netscape\\netscape.exe"_s;
-    const Shown initial{u"25"_s, 1, {true, 0, true, ie, false, netscape, false}};
-    auto with = [](Shown s, auto change) {
-        change(s);
-        return s;
-    };
-
-    QTest::newRow("key twice: the later one counts")
-        << QByteArray("[Startup]\nKurs=30\nKurs=40\n") << with(initial, [](Shown& s) { s.rate = u"40"_s; });
-    QTest::newRow("Windows line ends") << QByteArray("[Startup]\r\nKurs=30\r\nBeep=0\r\n")
-                                       << with(initial, [](Shown& s) {
-                                              s.rate = u"30"_s;
-                                              s.check1 = 0;
-                                          });
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[Startup]\nKurs=30\n")
-                                     << with(initial, [](Shown& s) { s.rate = u"30"_s; });
-    QTest::newRow("comments, empty lines, blanks round keys and values")
-        << QByteArray("; Miv\n\n[Startup]\n  Kurs = 30  \nBeep = 0\n") << with(initial, [](Shown& s) {
-               s.rate = u"30"_s;
-               s.check1 = 0;
-           });
-    QTest::newRow("an unquoted comma list as the path")
-        << QByteArray("[Startup]\nBrowser=2\nBPath=/opt/a,b/c\n") << with(initial, [](Shown& s) {
-               s.panel.option1 = false;
-               s.panel.check2Enabled = false;
-               s.panel.text2 = u"/opt/a,b/c"_s;
-               s.panel.text2Enabled = true;
-           });
-    QTest::newRow("greyed beep") << QByteArray("[Startup]\nBeep=2\n") << with(initial, [](Shown& s) { s.check1 = 2; });
-}
-
-void tst_SettingsStore::handEditedFile()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(Shown, loaded);
-
-    writeBytes(m_path, file);
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        QCOMPARE(shown(form), loaded);
-        QCOMPARE(bytesOf(m_path), file);
-        QVERIFY(form.close());
-        QCOMPARE(form.unloadFailure().value_or(QString()), QString());
-    }
-    // What the user wrote stays as it was written; only the missing keys are added.
-    QVERIFY2(bytesOf(m_path).startsWith(file), bytesOf(m_path).constData());
-    const auto platform = nextRun();
-    Form1 again(*platform);
-    QCOMPARE(shown(again), loaded);
-}
-
-// No key is ever deleted, and what other programs keep in the file stays.
-void tst_SettingsStore::saveKeepsWhatOthersWrote()
-{
-    writeBytes(m_path, "[Other]\nnote=\"keep, me\"\n[Startup]\nKurs=30\nExtra=1\n");
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.close();
-    }
-    const auto platform = nextRun();
-    QCOMPARE(platform->ReadSetting(u"Miv"_s, u"Other"_s, u"note"_s), u"keep, me"_s);
-    QCOMPARE(platform->ReadSetting(u"Miv"_s, u"Startup"_s, u"Extra"_s), u"1"_s);
-    QCOMPARE(platform->ReadSetting(u"Miv"_s, u"Startup"_s, u"Kurs"_s), u"30"_s);
-}
-
-void tst_SettingsStore::unusableFile_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("rate");
-    QTest::addColumn<int>("check1");
-    QTest::addColumn<bool>("option1");
-
-    QTest::newRow("empty") << QByteArray() << "25" << 1 << true;
+    QTest::newRow("one key, no file yet") << Before::NoFile << QByteArray() << Values{{u"Kurs"_s, u"31"_s}}
+                                          << Reads{{u"Kurs"_s, u"31"_s}} << QByteArray("\nKurs=31\n");
+    QTest::newRow("no file and no folder yet") << Before::NoFolder << QByteArray() << Values{{u"Beep"_s, u"0"_s}}
+                                               << Reads{{u"Beep"_s, u"0"_s}} << QByteArray("[Startup]\n");
+    QTest::newRow("one key among what others wrote")
+        << Before::File << QByteArray("[Other]\nnote=\"keep, me\"\n[Startup]\nKurs=30\nExtra=1\n")
+        << Values{{u"Kurs"_s, u"31"_s}} << Reads{{u"Extra"_s, u"1"_s}, {u"Kurs"_s, u"31"_s}}
+        << QByteArray("[Other]\nnote=\"keep, me\"\n[Startup]\nKurs=31\nExtra=1\n");
+    QTest::newRow("four keys in one write")
+        << Before::File << QByteArray("[Startup]\nKurs=30\n")
+        << Values{{u"Kurs"_s, u"27"_s}, {u"Beep"_s, u"1"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/opt/browser"_s}}
+        << Reads{{u"Kurs"_s, u"27"_s}, {u"Beep"_s, u"1"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/opt/browser"_s}}
+        << QByteArray("[Startup]\nKurs=27\nBeep=1\nBrowser=2\nBPath=/opt/browser\n");
+    QTest::newRow("a key twice in one write: the later one counts")
+        << Before::NoFile << QByteArray() << Values{{u"Kurs"_s, u"1"_s}, {u"Kurs"_s, u"2"_s}}
+        << Reads{{u"Kurs"_s, u"2"_s}} << QByteArray("\nKurs=2\n");
+    QTest::newRow("a comma rate, quoted and read back whole")
+        << Before::NoFile << QByteArray() << Values{{u"Kurs"_s, u"25,5"_s}} << Reads{{u"Kurs"_s, u"25,5"_s}}
+        << QByteArray("\nKurs=\"25,5\"\n");
+    QTest::newRow("Cyrillic in UTF-8") << Before::NoFile << QByteArray()
+                                       << Values{{u"BPath"_s, u"C:\\Программы\\Мой браузер.exe"_s}}
+                                       << Reads{{u"BPath"_s, u"C:\\Программы\\Мой браузер.exe"_s}}
+                                       << QByteArray("\nBPath=C:\\\\Программы\\\\Мой браузер.exe\n");
+    QTest::newRow("an empty key under an empty section")
+        << Before::File << QByteArray("=\n[\n=r") << Values{{u"Kurs"_s, u"27"_s}} << Reads{{u"Kurs"_s, u"27"_s}}
+        << QByteArray("=\n[\n=r\n\n[Startup]\nKurs=27\n");
     // Regression: after QSettings met a format error in reading, every write reported a failure.
-    QTest::newRow("section header not closed") << QByteArray("[Startup\nKurs=30\n") << "30" << 1 << true;
-    QTest::newRow("line without an equals sign") << QByteArray("[Startup]\nKurs 30\nBeep=0\n") << "25" << 0 << true;
-    QTest::newRow("binary") << QByteArray("\x00\x01\xFF\xFE\x80[\x00]=\x9C\n\x00Kurs\xFF=\x01", 18) << "25" << 1
-                            << true;
-    QTest::newRow("not INI but JSON") << QByteArray("{\"Startup\": {\"Kurs\": 30, \"Beep\": 0}}\n") << "25" << 1
-                                      << true;
-    QTest::newRow("not INI but XML") << QByteArray("<?xml version=\"1.0\"?>\n<Startup Kurs=\"30\"/>\n") << "25" << 1
-                                     << true;
-    QTest::newRow("a rate of 64 KiB") << "[Startup]\nKurs=" + QByteArray(64 * 1024, '9') + "\nBeep=0\n"
-                                      << "25" << 0 << true;
-    QTest::newRow("control characters") << QByteArray("[Startup]\nKurs=2\x01\x35\nBeep=\x07\nBrowser=\x1B[1\n") << "25"
-                                        << 1 << true;
-    QTest::newRow("not UTF-8") << QByteArray("[Startup]\nKurs=2\xFF\x35\nBeep=\xC0\n") << "25" << 1 << true;
-    QTest::newRow("values QSettings reads as other types")
-        << QByteArray("[Startup]\nKurs=@Rect(1 2 3 4)\nBeep=@Invalid()\nBrowser=@ByteArray(2)\nBPath=@Size(1 2)\n")
-        << "25" << 1 << false;
-    QTest::newRow("a quote left open") << QByteArray("[Startup]\nBPath=\"/opt/x\nBrowser=2\nKurs=30\n") << "25" << 1
-                                       << true;
+    QTest::newRow("a section header not closed")
+        << Before::File << QByteArray("[Startup\nKurs=30\n") << Values{{u"Beep"_s, u"1"_s}}
+        << Reads{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"1"_s}} << QByteArray("[Startup\nKurs=30\nBeep=1\n");
+    // Regression: comments and lines without "=" were dropped by a save.
+    QTest::newRow("comments and a line that is no setting")
+        << Before::File << QByteArray("; mine\n[Startup]\nthis line is not a setting\nKurs=30\n")
+        << Values{{u"Beep"_s, u"0"_s}} << Reads{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"0"_s}}
+        << QByteArray("; mine\n[Startup]\nthis line is not a setting\nKurs=30\nBeep=0\n");
+    // Regression: a value of a type Qt could not read in another section was saved as @Invalid().
+    QTest::newRow("values of other types that someone left")
+        << Before::File
+        << QByteArray(
+               "[Other]\nv=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5QFoo)\n[Startup]\nKurs=30\nBrowser=@ByteArray(2)\n")
+        << Values{{u"Kurs"_s, u"27"_s}} << Reads{{u"Kurs"_s, u"27"_s}, {u"Browser"_s, u"2"_s}}
+        << QByteArray(
+               "[Other]\nv=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5QFoo)\n[Startup]\nKurs=27\nBrowser=@ByteArray(2)\n");
+    QTest::newRow("a file without a line end at its end")
+        << Before::File << QByteArray("[Startup]\nKurs=30") << Values{{u"Beep"_s, u"0"_s}}
+        << Reads{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"0"_s}} << QByteArray("[Startup]\nKurs=30\nBeep=0\n");
 }
 
-// Whatever the file holds, the window shows, the loaders keep what they cannot
-// use, loading leaves the file as it is, and the close saves what the window showed.
-void tst_SettingsStore::unusableFile()
+void tst_SettingsStore::writeLandsWhole()
+{
+    QFETCH(Before, before);
+    QFETCH(QByteArray, file);
+    QFETCH(Values, values);
+    QFETCH(Reads, reads);
+    QFETCH(QByteArray, line);
+
+    if (before == Before::NoFolder)
+        QVERIFY(QDir(m_folder->filePath(u"Miv"_s)).removeRecursively());
+    if (before == Before::File)
+        store(m_path, file);
+    // Read by the store, and by the check that reads the file afresh.
+    for (int reads = 0; reads < 2 && file.contains("QFoo"); ++reads)
+        QTest::ignoreMessage(QtWarningMsg, "QVariant::load: unknown user type with name QFoo).");
+    SettingsStore settings(m_path);
+    settings.write(startup, values);
+
+    const QByteArray bytes = stored(m_path);
+    QVERIFY2(bytes.contains(line), bytes.constData());
+    // The same store answers with what it wrote, and so does the file read afresh.
+    Reads read;
+    for (auto it = reads.cbegin(); it != reads.cend(); ++it)
+        read.insert(it.key(), settings.read(startup, it.key()));
+    QCOMPARE(read, reads);
+    QCOMPARE(reread(reads), reads);
+    // Nothing is left beside the file.
+    QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
+}
+
+void tst_SettingsStore::unchangedValuesKeepTheirLines_data()
+{
+    QTest::addColumn<QByteArray>("file");
+
+    // Regression: a byte that is not UTF-8 was saved as U+FFFD by opening and closing.
+    QTest::newRow("a byte that is not UTF-8") << QByteArray("[Startup]\nBPath=/opt/caf\xE9/browser\nKurs=30\n");
+    QTest::newRow("blanks and a comment") << QByteArray("[Startup]\n BPath = /opt/x ; mine\nKurs=30\n");
+    QTest::newRow("an unquoted comma") << QByteArray("[Startup]\nBPath=/opt/a,b\nKurs=30\n");
+    QTest::newRow("a typed value") << QByteArray("[Startup]\nBPath=@ByteArray(/opt/x)\nKurs=30\n");
+}
+
+// What the window shows is what it was given; saving that back changes no byte of its line.
+void tst_SettingsStore::unchangedValuesKeepTheirLines()
 {
     QFETCH(QByteArray, file);
-    QFETCH(QString, rate);
-    QFETCH(int, check1);
-    QFETCH(bool, option1);
 
-    writeBytes(m_path, file);
-    Shown left;
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.txtK->text(), rate);
-        QCOMPARE(checkValue(form.Check1), check1);
-        QCOMPARE(form.Option1->isChecked(), option1);
-        QCOMPARE(bytesOf(m_path), file);
-        left = shown(form);
-        QVERIFY(form.close());
-        QCOMPARE(form.unloadFailure().value_or(QString()), QString());
-    }
-    const auto platform = nextRun();
-    Form1 again(*platform);
-    QCOMPARE(shown(again), left);
+    store(m_path, file);
+    SettingsStore settings(m_path);
+    settings.write(startup, {{u"BPath"_s, settings.read(startup, u"BPath"_s)}, {u"Kurs"_s, u"31"_s}});
+
+    QByteArray expected = file;
+    expected.replace("Kurs=30", "Kurs=31");
+    QCOMPARE(stored(m_path), expected);
 }
+
+// The new file takes the old one's place in one step, so a crash or a kill in
+// the middle of a save leaves the old file or the new one, never a mix: the
+// old file, still open, reads whole after the save.
+void tst_SettingsStore::fileIsReplacedNotRewritten()
+{
+    const QByteArray old
+        = "[Startup]\nBPath=C:\\\\Program Files\\\\Netscape\\\\netscape.exe\nBeep=1\nBrowser=1\nKurs=25\n";
+    store(m_path, old);
+    QFile oldFile(m_path);
+    QVERIFY(oldFile.open(QIODevice::ReadOnly));
+
+    SettingsStore settings(m_path);
+    settings.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, QString(5000, u'y')}});
+
+    QCOMPARE(oldFile.readAll(), old);
+    QCOMPARE(stored(m_path), "[Startup]\nBPath=" + QByteArray(5000, 'y') + "\nBeep=1\nBrowser=2\nKurs=31\n");
+    QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
+}
+
+enum class Access {
+    Mode,
+    Group,
+    AccessControlList,
+    ExtendedAttribute,
+};
+Q_DECLARE_METATYPE(Access)
+
+void tst_SettingsStore::replaceKeepsAccess_data()
+{
+    QTest::addColumn<Access>("what");
+    QTest::addColumn<int>("mode"); // as chmod takes it
+
+    QTest::newRow("readable by all") << Access::Mode << 0644;
+    QTest::newRow("readable by the group") << Access::Mode << 0640;
+    QTest::newRow("readable by others, not the group") << Access::Mode << 0604;
+    QTest::newRow("the owner's alone") << Access::Mode << 0600;
+    // Regression: the group, the access control list and extended attributes were dropped.
+    QTest::newRow("a group of the user's") << Access::Group << 0640;
+    QTest::newRow("an access control list") << Access::AccessControlList << 0640;
+    QTest::newRow("an extended attribute") << Access::ExtendedAttribute << 0600;
+}
+
+void tst_SettingsStore::replaceKeepsAccess()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(Access, what);
+    QFETCH(int, mode);
+
+    store(m_path, "[Startup]\nKurs=30\n");
+    const QByteArray path = QFile::encodeName(m_path);
+    QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    // Any group for root; for others one of theirs that is not the file's already.
+    const gid_t otherGroup = ::geteuid() == 0 ? gid_t(::getegid() + 1) : count > 0 ? groups[count - 1] : ::getegid();
+    QByteArray attribute;
+    QByteArray attributeName;
+    switch (what) {
+    case Access::Mode:
+        break;
+    case Access::Group:
+        if (otherGroup == ::getegid())
+            QSKIP("the user has no second group");
+        QCOMPARE(::chown(path.constData(), uid_t(-1), otherGroup), 0);
+        break;
+    case Access::AccessControlList: {
+#ifdef Q_OS_LINUX
+        // The kernel's form of "user::rw-, user:4242:r--, group::r--, mask::r--, other::---".
+        const auto entry = [](quint16 tag, quint16 permissions, quint32 id) {
+            QByteArray bytes(8, '\0');
+            qToLittleEndian(tag, bytes.data());
+            qToLittleEndian(permissions, bytes.data() + 2);
+            qToLittleEndian(id, bytes.data() + 4);
+            return bytes;
+        };
+        attributeName = "system.posix_acl_access";
+        attribute = QByteArray(4, '\0');
+        qToLittleEndian(quint32(2), attribute.data());
+        attribute += entry(0x01, 6, quint32(-1)) + entry(0x02, 4, 4242) + entry(0x04, 4, quint32(-1))
+            + entry(0x10, 4, quint32(-1)) + entry(0x20, 0, quint32(-1));
+        break;
+#else
+        QSKIP("access control lists are set as Linux sets them");
+#endif
+    }
+    case Access::ExtendedAttribute:
+        attributeName = "user.miv.test";
+        attribute = "kept";
+        break;
+    }
+#ifdef Q_OS_LINUX
+    if (!attributeName.isEmpty()
+        && ::setxattr(path.constData(), attributeName.constData(), attribute.constData(), size_t(attribute.size()), 0)
+            != 0)
+        QSKIP("this file system takes no such attribute");
+#endif
+    struct stat before = {};
+    QCOMPARE(::stat(path.constData(), &before), 0);
+
+    SettingsStore settings(m_path);
+    settings.write(startup, {{u"Kurs"_s, u"31"_s}});
+
+    QVERIFY(stored(m_path).contains("Kurs=31\n"));
+    struct stat after = {};
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino);
+    QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+    QCOMPARE(after.st_gid, before.st_gid);
+#ifdef Q_OS_LINUX
+    if (!attributeName.isEmpty()) {
+        QByteArray read(256, '\0');
+        const ssize_t size = ::getxattr(path.constData(), attributeName.constData(), read.data(), size_t(read.size()));
+        QCOMPARE(read.first(qMax<ssize_t>(size, 0)), attribute);
+    }
+#endif
+#else
+    QSKIP("needs Unix permissions");
+#endif
+}
+
+void tst_SettingsStore::linkedFileStaysALink_data()
+{
+    QTest::addColumn<QString>("linkTo"); // what the link names, as it names it
+    QTest::addColumn<QString>("kept"); // the file it leads to, under the temporary folder
+    QTest::addColumn<bool>("present");
+
+    QTest::newRow("a link to a file") << u"%1/dotfiles/Miv.conf"_s << u"dotfiles/Miv.conf"_s << true;
+    QTest::newRow("a relative link") << u"../dotfiles/Miv.conf"_s << u"dotfiles/Miv.conf"_s << true;
+    QTest::newRow("a link to a file not made yet, in a folder not made yet")
+        << u"%1/dotfiles/new/Miv.conf"_s << u"dotfiles/new/Miv.conf"_s << false;
+}
+
+void tst_SettingsStore::linkedFileStaysALink()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, linkTo);
+    QFETCH(QString, kept);
+    QFETCH(bool, present);
+
+    const QString keptPath = m_folder->filePath(kept);
+    if (present) {
+        QVERIFY(QDir().mkpath(QFileInfo(keptPath).absolutePath()));
+        store(keptPath, "[Startup]\nKurs=30\n");
+    }
+    const QByteArray link = QFile::encodeName(linkTo.contains(u"%1"_s) ? linkTo.arg(m_folder->path()) : linkTo);
+    QCOMPARE(::symlink(link.constData(), QFile::encodeName(m_path).constData()), 0);
+
+    SettingsStore settings(m_path);
+    QCOMPARE(settings.read(startup, u"Kurs"_s), present ? u"30"_s : QString());
+    settings.write(startup, {{u"Kurs"_s, u"31"_s}});
+
+    QVERIFY(QFileInfo(m_path).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(m_path), QFileInfo(keptPath).absoluteFilePath());
+    QVERIFY(stored(keptPath).contains("Kurs=31\n"));
+    QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
+    QCOMPARE(folderEntries(QFileInfo(keptPath).absolutePath()), QStringList{u"Miv.conf"_s});
+#else
+    QSKIP("needs symbolic links");
+#endif
+}
+
+enum class Unusable {
+    Folder,
+    NoReadPermission,
+    Fifo,
+    Device,
+    TooLarge,
+};
+Q_DECLARE_METATYPE(Unusable)
 
 void tst_SettingsStore::unusableFileIsLeftAlone_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Unusable>("what");
+    QTest::addColumn<bool>("afterLoading"); // whether it was usable when the store was made
+    QTest::addColumn<QString>("reason"); // what the failed write says
 
-    QTest::newRow("a folder") << u"folder"_s;
-#ifdef Q_OS_UNIX
-    QTest::newRow("a FIFO") << u"fifo"_s;
-    QTest::newRow("a link to a device") << u"device"_s;
-#endif
-    QTest::newRow("a file over a mebibyte") << u"large"_s;
+    QTest::newRow("a folder where the file should be") << Unusable::Folder << false << u"not a regular file"_s;
+    QTest::newRow("the file replaced by a folder after loading") << Unusable::Folder << true << u"not a regular file"_s;
+    QTest::newRow("a file without read permission") << Unusable::NoReadPermission << false << u"cannot be read"_s;
+    QTest::newRow("read permission taken after loading") << Unusable::NoReadPermission << true << u"cannot be read"_s;
+    // Regression: a FIFO hung the start until someone wrote to it; a link to /dev/zero filled the memory.
+    QTest::newRow("a FIFO") << Unusable::Fifo << false << u"not a regular file"_s;
+    QTest::newRow("a link to a device") << Unusable::Device << false << u"not a regular file"_s;
+    QTest::newRow("a file over a mebibyte") << Unusable::TooLarge << false << u"larger than a settings file"_s;
+    QTest::newRow("a file that grew over a mebibyte") << Unusable::TooLarge << true << u"larger than a settings file"_s;
 }
 
-// Only a regular file of a settings file's size is read or replaced: the window
-// shows the initial values, and the close says that nothing was saved.
 void tst_SettingsStore::unusableFileIsLeftAlone()
 {
-    QFETCH(QString, kind);
-
-    const QByteArray large = "[Startup]\nKurs=30\n" + QByteArray(1 << 20, '\n');
-    if (kind == u"folder") {
-        QVERIFY(QDir().mkpath(m_path));
 #ifdef Q_OS_UNIX
-    } else if (kind == u"fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
-    } else if (kind == u"device") {
-        QVERIFY(QFile::link(u"/dev/zero"_s, m_path));
-#endif
+    QFETCH(Unusable, what);
+    QFETCH(bool, afterLoading);
+    QFETCH(QString, reason);
+
+    if (what == Unusable::NoReadPermission && ::geteuid() == 0)
+        QSKIP("root reads any file");
+    const QByteArray old = "[Startup]\nKurs=30\n";
+    const QByteArray large = old + QByteArray(SettingsStore::sizeLimit, '\n');
+    const QByteArray path = QFile::encodeName(m_path);
+    const auto makeUnusable = [&] {
+        QFile::remove(m_path);
+        switch (what) {
+        case Unusable::Folder:
+            QVERIFY(QDir().mkpath(m_path));
+            store(m_path + u"/keep"_s, old);
+            break;
+        case Unusable::NoReadPermission:
+            store(m_path, old);
+            QVERIFY(QFile::setPermissions(m_path, QFile::WriteOwner));
+            break;
+        case Unusable::Fifo:
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+            break;
+        case Unusable::Device:
+            QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+            break;
+        case Unusable::TooLarge:
+            store(m_path, large);
+            break;
+        }
+    };
+    const auto restore = qScopeGuard([this] { QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner); });
+
+    std::unique_ptr<SettingsStore> settings;
+    if (afterLoading) {
+        store(m_path, old);
+        settings = std::make_unique<SettingsStore>(m_path);
+        makeUnusable();
     } else {
-        writeBytes(m_path, large);
+        makeUnusable();
+        settings = std::make_unique<SettingsStore>(m_path);
     }
-    QtPlatform platform(m_path);
-    Form1 form(platform);
-    QCOMPARE(form.txtK->text(), u"25"_s);
+    QCOMPARE(settings->read(startup, u"Kurs"_s), afterLoading ? u"30"_s : QString());
+    try {
+        settings->write(startup, {{u"Kurs"_s, u"31"_s}});
+        QFAIL("the write was reported as done");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.reason().contains(reason), qPrintable(failure.reason()));
+    }
 
-    QVERIFY(form.close());
-
-    QVERIFY(form.unloadFailure());
-    QVERIFY2(form.unloadFailure()->contains(u"neither read nor written"_s), qPrintable(*form.unloadFailure()));
-    if (kind == u"folder")
-        QVERIFY(QDir(m_path).isEmpty());
-    if (kind == u"large")
-        QCOMPARE(bytesOf(m_path), large);
-    QCOMPARE(QDir(m_folder->filePath(u"Miv"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-             QStringList{u"Miv.conf"_s});
+    QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
+    struct stat facts = {};
+    QCOMPARE(::lstat(path.constData(), &facts), 0);
+    switch (what) {
+    case Unusable::Folder:
+        QCOMPARE(folderEntries(m_path), QStringList{u"keep"_s});
+        QCOMPARE(stored(m_path + u"/keep"_s), old);
+        break;
+    case Unusable::NoReadPermission:
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(stored(m_path), old);
+        break;
+    case Unusable::Fifo:
+        QVERIFY(S_ISFIFO(facts.st_mode));
+        break;
+    case Unusable::Device:
+        QVERIFY(S_ISLNK(facts.st_mode));
+        break;
+    case Unusable::TooLarge:
+        QCOMPARE(stored(m_path), large);
+        break;
+    }
+#else
+    QSKIP("the kinds of file are Unix's");
+#endif
 }
 
-void tst_SettingsStore::unwritableStore()
+void tst_SettingsStore::unwritableFolder_data()
 {
+    QTest::addColumn<QString>("blocker"); // a file where a folder should be
+    QTest::addColumn<QString>("file"); // the store, under the temporary folder
+
     // Root may write anywhere, but not into a folder that is a file.
-    const QString notAFolder = m_folder->filePath(u"Miv"_s);
-    QVERIFY(QDir(notAFolder).removeRecursively());
-    writeBytes(notAFolder, "keep");
-    QtPlatform platform(m_path);
-    Form1 form(platform);
+    QTest::newRow("the store's folder is a file") << u"Miv"_s << u"Miv/Miv.conf"_s;
+    QTest::newRow("a file further up") << u"Miv"_s << u"Miv/config/Miv/Miv.conf"_s;
+}
 
-    QVERIFY(form.close());
+void tst_SettingsStore::unwritableFolder()
+{
+    QFETCH(QString, blocker);
+    QFETCH(QString, file);
 
-    QVERIFY(form.unloadFailure());
-    QVERIFY2(form.unloadFailure()->contains(QStringLiteral("\"%1\" is not a folder").arg(notAFolder)),
-             qPrintable(*form.unloadFailure()));
-    QVERIFY_THROWS_EXCEPTION(Failure, platform.WriteSetting(u"Miv"_s, u"Startup"_s, {{u"Kurs"_s, u"30"_s}}));
-    QCOMPARE(bytesOf(notAFolder), QByteArray("keep"));
-    QCOMPARE(platform.settingsLocation(u"Miv"_s), m_path);
+    const QString blockerPath = m_folder->filePath(blocker);
+    QVERIFY(QDir(blockerPath).removeRecursively());
+    store(blockerPath, "keep");
+    const QString path = m_folder->filePath(file);
+
+    SettingsStore settings(path);
+    QCOMPARE(settings.location(), path);
+    try {
+        settings.write(startup, {{u"Kurs"_s, u"31"_s}});
+        QFAIL("the write was reported as done");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.reason().contains(QStringLiteral("\"%1\" is not a folder").arg(blockerPath)),
+                 qPrintable(failure.reason()));
+    }
+    QCOMPARE(stored(blockerPath), QByteArray("keep"));
+    QCOMPARE(folderEntries(m_folder->path()), QStringList{blocker});
+}
+
+std::optional<QString> tst_SettingsStore::writeLimited(SettingsStore& settings, const Values& values, qint64 limit)
+{
+    std::optional<QString> failure;
+#ifdef Q_OS_UNIX
+    // A file size limit cuts a write short as a full disk does, for root too.
+    const auto oldAction = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limits{};
+    if (getrlimit(RLIMIT_FSIZE, &limits) != 0)
+        return u"(no file size limit)"_s;
+    const rlimit oldLimits = limits;
+    const auto restore = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &oldLimits);
+        std::signal(SIGXFSZ, oldAction);
+    });
+    limits.rlim_cur = rlim_t(limit);
+    if (setrlimit(RLIMIT_FSIZE, &limits) != 0)
+        return u"(no file size limit)"_s;
+    try {
+        settings.write(startup, values);
+    } catch (const Failure& caught) {
+        failure = caught.reason();
+    }
+#else
+    Q_UNUSED(settings)
+    Q_UNUSED(values)
+    Q_UNUSED(limit)
+#endif
+    return failure;
+}
+
+void tst_SettingsStore::cutFileKeepsThePreviousOne_data()
+{
+    QTest::addColumn<bool>("present"); // whether an earlier run left a file
+    QTest::addColumn<Values>("values");
+    QTest::addColumn<qint64>("limit"); // the bytes a file may hold
+    // What the file holds after the same write with nothing to cut it, where the limit
+    // must fall at a given byte of it; empty where it is enough that it falls early.
+    QTest::addColumn<QByteArray>("whole");
+
+    const QString longPath(64 * 1024, u'z');
+    QTest::newRow("one key") << true << Values{{u"BPath"_s, longPath}} << qint64(4096) << QByteArray();
+    // All or nothing: the keys before the long one do not land either.
+    QTest::newRow("several keys in one write")
+        << true << Values{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"31"_s}, {u"BPath"_s, longPath}, {u"Browser"_s, u"1"_s}}
+        << qint64(4096) << QByteArray();
+    QTest::newRow("no file yet") << false << Values{{u"Kurs"_s, u"31"_s}, {u"BPath"_s, longPath}} << qint64(4096)
+                                 << QByteArray();
+
+    // Cut at the very end: only the last byte is missing.
+    const QByteArray path(100, 'p');
+    const Values shortPath{{u"BPath"_s, QString::fromLatin1(path)}};
+    const QByteArray whole = "[Startup]\nBPath=" + path + "\nBeep=0\nBrowser=2\nKurs=30\n";
+    const QByteArray fresh = "[Startup]\nBPath=" + path + '\n';
+    QTest::newRow("the last line end cut off") << true << shortPath << qint64(whole.size() - 1) << whole;
+    QTest::newRow("the last line end cut off, no file yet") << false << shortPath << qint64(fresh.size() - 1) << fresh;
+    QTest::newRow("the last line left out") << true << shortPath << qint64(whole.indexOf("Kurs")) << whole;
 }
 
 // Regression: QSettings committed a file that a failed write had cut short, and
 // reported success; a full disk at logout would have cost the user the settings.
-void tst_SettingsStore::shortWriteKeepsThePreviousFile()
+void tst_SettingsStore::cutFileKeepsThePreviousOne()
 {
 #ifdef Q_OS_UNIX
-    writeBytes(m_path, "[Startup]\nBPath=/old/path\nBeep=0\nBrowser=2\nKurs=30\n");
-    QtPlatform platform(m_path);
-    Form1 form(platform);
-    setCheckValue(form.Check1, 1);
-    form.txtK->setText(u"31"_s);
-    form.Text2->setText(QString(64 * 1024, u'z'));
+    QFETCH(bool, present);
+    QFETCH(Values, values);
+    QFETCH(qint64, limit);
+    QFETCH(QByteArray, whole);
 
-    // A file size limit cuts a write short as a full disk does, for root too.
-    const auto oldAction = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit oldLimit = limit;
-    limit.rlim_cur = 4096;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool closed = form.close();
-    setrlimit(RLIMIT_FSIZE, &oldLimit);
-    std::signal(SIGXFSZ, oldAction);
+    const QByteArray old = "[Startup]\nBPath=/old/path\nBeep=0\nBrowser=2\nKurs=30\n";
+    if (!whole.isEmpty()) {
+        const QString free = m_folder->filePath(u"free.conf"_s);
+        if (present)
+            store(free, old);
+        SettingsStore unlimited(free);
+        unlimited.write(startup, values);
+        QCOMPARE(stored(free), whole);
+        QVERIFY(QFile::remove(free));
+    }
+    if (present)
+        store(m_path, old);
+    SettingsStore settings(m_path);
 
-    QVERIFY(closed);
-    QVERIFY(form.unloadFailure());
-    QVERIFY2(form.unloadFailure()->contains(u"in full"_s), qPrintable(*form.unloadFailure()));
-    // Nothing of the new set is stored: every key holds its old value.
-    const auto next = nextRun();
-    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"Beep"_s), u"0"_s);
-    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"Kurs"_s), u"30"_s);
-    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"Browser"_s), u"2"_s);
-    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"BPath"_s), u"/old/path"_s);
-    QCOMPARE(QDir(m_folder->filePath(u"Miv"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{u"Miv.conf"_s});
+    const std::optional<QString> failure = writeLimited(settings, values, limit);
+
+    QVERIFY2(failure, "the write was reported as done");
+    QVERIFY2(failure->contains(u"in full"_s), qPrintable(*failure));
+    QCOMPARE(QFileInfo::exists(m_path), present);
+    if (present)
+        QCOMPARE(stored(m_path), old);
+    QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), present ? QStringList{u"Miv.conf"_s} : QStringList());
+    // The store still answers with what the file holds.
+    QCOMPARE(settings.read(startup, u"Kurs"_s), present ? u"30"_s : QString());
+    QCOMPARE(settings.read(startup, u"BPath"_s), present ? u"/old/path"_s : QString());
 #else
     QSKIP("needs a file size limit");
 #endif
 }
 
-QTEST_MAIN(tst_SettingsStore)
+// Regression: a save waited without limit for a lock on the folder, which any
+// other user could take, and made its drafts in memory folders others could fill.
+void tst_SettingsStore::saveTakesNoLockAndNothingElsewhere()
+{
+#ifdef Q_OS_UNIX
+    const QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const Environment runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const Environment temporary("TMPDIR", QFile::encodeName(runtime.path()));
+    store(m_path, "[Startup]\nKurs=30\n");
+    // Another open of each, as another process would hold it.
+    const int folder = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY);
+    const int file = ::open(QFile::encodeName(m_path).constData(), O_RDONLY);
+    const auto unlock = qScopeGuard([=] {
+        ::close(folder);
+        ::close(file);
+    });
+    QCOMPARE(::flock(folder, LOCK_EX), 0);
+    QCOMPARE(::flock(file, LOCK_EX), 0);
+
+    SettingsStore settings(m_path);
+    settings.write(startup, {{u"Kurs"_s, u"31"_s}});
+
+    QCOMPARE(reread({{u"Kurs"_s, QString()}}), (Reads{{u"Kurs"_s, u"31"_s}}));
+    QCOMPARE(folderEntries(runtime.path()), QStringList());
+#else
+    QSKIP("locks and runtime folders are Unix's");
+#endif
+}
+
+// Two windows closing one after the other: each writes its whole set, and the last one is what stays.
+void tst_SettingsStore::twoStoresTheLastWins()
+{
+    store(m_path, "[Startup]\nKurs=30\nBeep=0\nBrowser=0\nBPath=\n");
+    SettingsStore first(m_path);
+    SettingsStore second(m_path);
+    first.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Beep"_s, u"1"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, u"/a"_s}});
+    second.write(startup, {{u"Kurs"_s, u"32"_s}, {u"Beep"_s, u"2"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/b"_s}});
+
+    const Reads last{{u"Kurs"_s, u"32"_s}, {u"Beep"_s, u"2"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/b"_s}};
+    QCOMPARE(reread(last), last);
+    QCOMPARE(stored(m_path), QByteArray("[Startup]\nKurs=32\nBeep=2\nBrowser=2\nBPath=/b\n"));
+}
+
+void tst_SettingsStore::nativeStoreIsTheXdgFile()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const Environment config("XDG_CONFIG_HOME", QFile::encodeName(m_folder->filePath(u"config"_s)));
+    const QString application = u"MivSettingsStoreTest"_s;
+    const QString folder = m_folder->filePath(u"config/"_s + application);
+    const QString expected = folder + u'/' + application + u".conf"_s;
+
+    SettingsStore settings(NativeStore{application});
+    QCOMPARE(settings.location(), expected);
+    settings.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Beep"_s, u"0"_s}});
+
+    QCOMPARE(stored(expected), QByteArray("[Startup]\nKurs=31\nBeep=0\n"));
+    QCOMPARE(folderEntries(folder), QStringList{application + u".conf"_s});
+    // What Miv makes is the user's alone.
+    const auto mode = [](const QString& path) {
+        struct stat facts = {};
+        return ::stat(QFile::encodeName(path).constData(), &facts) == 0 ? int(facts.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode(m_folder->filePath(u"config"_s)), 0700);
+    QCOMPARE(mode(folder), 0700);
+    QCOMPARE(mode(expected), 0600);
+#else
+    QSKIP("the native store is no INI file here");
+#endif
+}
+
+// Regression: a key missing from the user's file was read from the
+// organisation's file beside its folder, or from a system-wide one.
+void tst_SettingsStore::nativeStoreHasNoFallbacks()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const Environment config("XDG_CONFIG_HOME", QFile::encodeName(m_folder->path()));
+    const QString application = u"MivFallbackTest"_s;
+    const QString own = m_folder->filePath(application + u'/' + application + u".conf"_s);
+    const QString organisations = m_folder->filePath(application + u".conf"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
+    store(own, "[Startup]\nBeep=0\n");
+    store(organisations, "[Startup]\nKurs=99\nBeep=2\n");
+
+    const SettingsStore settings(NativeStore{application});
+    QCOMPARE(settings.read(startup, u"Beep"_s), u"0"_s);
+    QCOMPARE(settings.read(startup, u"Kurs"_s), QString());
+#else
+    QSKIP("the native store is no INI file here");
+#endif
+}
+
+void tst_SettingsStore::nativeStoreLocation_data()
+{
+    QTest::addColumn<QByteArray>("config"); // $XDG_CONFIG_HOME; null: unset
+    QTest::addColumn<QByteArray>("home"); // $HOME; null: unset
+    QTest::addColumn<QString>("expected"); // the folder of Miv's folder; "passwd": the account's home's .config
+
+    QTest::newRow("an absolute config folder")
+        << QByteArray("/srv/config") << QByteArray("/home/u") << u"/srv/config"_s;
+    // Regression: a relative one was taken from the working folder.
+    QTest::newRow("a relative config folder is ignored")
+        << QByteArray("cfg") << QByteArray("/home/u") << u"/home/u/.config"_s;
+    QTest::newRow("an empty config folder") << QByteArray("") << QByteArray("/home/u") << u"/home/u/.config"_s;
+    // Regression: without HOME the settings went to /.config at the root of the file system.
+    QTest::newRow("no home") << QByteArray() << QByteArray() << u"passwd"_s;
+    QTest::newRow("a relative home") << QByteArray() << QByteArray("home") << u"passwd"_s;
+}
+
+void tst_SettingsStore::nativeStoreLocation()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    QFETCH(QByteArray, config);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, expected);
+
+    if (expected == u"passwd") {
+        const passwd* account = ::getpwuid(::geteuid());
+        if (!account)
+            QSKIP("the user has no account");
+        expected = QFile::decodeName(account->pw_dir) + u"/.config"_s;
+    }
+    const Environment configFolder("XDG_CONFIG_HOME", config.isNull() ? std::nullopt : std::optional(config));
+    const Environment homeFolder("HOME", home.isNull() ? std::nullopt : std::optional(home));
+
+    const SettingsStore settings(NativeStore{u"MivLocationTest"_s});
+    QCOMPARE(settings.location(), expected + u"/MivLocationTest/MivLocationTest.conf"_s);
+#else
+    QSKIP("the native store is no INI file here");
+#endif
+}
+
+// Regression: a config folder whose name was not UTF-8 was not read, and the save went to a new folder beside it.
+void tst_SettingsStore::unrepresentableFolderIsNotUsed()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QByteArray config = QFile::encodeName(m_folder->path()) + "/caf\xE9";
+    const QByteArray file = config + "/MivNameTest/MivNameTest.conf";
+    // QTemporaryDir cannot remove what it cannot name.
+    const auto remove = qScopeGuard([&] {
+        ::unlink(file.constData());
+        ::rmdir((config + "/MivNameTest").constData());
+        ::rmdir(config.constData());
+    });
+    QCOMPARE(::mkdir(config.constData(), 0700), 0);
+    QCOMPARE(::mkdir((config + "/MivNameTest").constData(), 0700), 0);
+    {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "[Startup]\nKurs=30\n", 18), ssize_t(18));
+        ::close(fd);
+    }
+    const Environment configFolder("XDG_CONFIG_HOME", config);
+    const QStringList before = folderEntries(m_folder->path());
+
+    SettingsStore settings(NativeStore{u"MivNameTest"_s});
+    QCOMPARE(settings.read(startup, u"Kurs"_s), QString());
+    try {
+        settings.write(startup, {{u"Kurs"_s, u"31"_s}});
+        QFAIL("the write was reported as done");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.reason().contains(u"not valid UTF-8"_s), qPrintable(failure.reason()));
+    }
+    QCOMPARE(folderEntries(m_folder->path()), before);
+#else
+    QSKIP("the native store is no INI file here");
+#endif
+}
+
+QTEST_GUILESS_MAIN(tst_SettingsStore)
 #include "tst_settingsstore.moc"

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "settingnames.h"
+
 #include <QHash>
-#include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
-#include <utility>
 
 class QSettings;
 
@@ -24,19 +24,16 @@ struct NativeStore
 // lines of the keys written and nothing else. On Unix only the user's own
 // regular file, of a settings file's size, in a folder of the user's own, is
 // read or replaced; anything else is neither, and every write fails.
-class SettingsFile final
+class SettingsStore final
 {
 public:
-    // Keys and their new values, committed together; a later value of a key wins.
-    using Values = QList<std::pair<QString, QString>>;
-
     // The largest file that is read or written.
     static constexpr qint64 sizeLimit = 1024 * 1024;
 
-    explicit SettingsFile(const QString& iniFile);
-    explicit SettingsFile(const NativeStore& store);
-    ~SettingsFile();
-    Q_DISABLE_COPY_MOVE(SettingsFile)
+    explicit SettingsStore(const QString& iniFile);
+    explicit SettingsStore(const NativeStore& store);
+    ~SettingsStore();
+    Q_DISABLE_COPY_MOVE(SettingsStore)
 
     // Where the settings live, for telling the user.
     QString location() const { return m_location; }
@@ -46,12 +43,12 @@ public:
 
     // Throws Failure. A file then holds what it held before: all the values
     // land in it, or none does. The registry takes them one by one.
-    void write(const QString& section, const Values& values);
+    void write(const QString& section, const SettingValues& values);
 
 private:
     void open();
     std::optional<QString> stored(const QString& key) const;
-    void writeToFile(const QString& section, const Values& values);
+    void writeToFile(const QString& section, const SettingValues& values);
 
     QString m_location;
     bool m_isFile = true;

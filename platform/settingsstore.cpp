@@ -1,4 +1,4 @@
-#include "settingsfile.h"
+#include "settingsstore.h"
 
 #include "failure.h"
 #include "iniedit.h"
@@ -63,7 +63,7 @@ namespace {
     {
         if (!S_ISREG(facts.st_mode))
             return QStringLiteral("\"%1\" is not a regular file").arg(path) + leftAlone;
-        if (facts.st_size > SettingsFile::sizeLimit)
+        if (facts.st_size > SettingsStore::sizeLimit)
             return QStringLiteral("\"%1\" is larger than a settings file (1 MiB)").arg(path) + leftAlone;
         return ownerRefusal(path, facts);
     }
@@ -127,7 +127,7 @@ namespace {
             return refuse(QStringLiteral("\"%1\" cannot be read: ").arg(current.target) + systemError());
         if (QString why = fileRefusal(current.target, current.facts); !why.isEmpty())
             return refuse(why);
-        QByteArray bytes(SettingsFile::sizeLimit + 1, Qt::Uninitialized);
+        QByteArray bytes(SettingsStore::sizeLimit + 1, Qt::Uninitialized);
         qsizetype size = 0;
         while (size < bytes.size()) {
             const ssize_t got = ::read(file, bytes.data() + size, size_t(bytes.size() - size));
@@ -147,10 +147,10 @@ namespace {
         QFile file(current.target);
         if (!file.open(QIODevice::ReadOnly))
             return refuse(QStringLiteral("\"%1\" cannot be read: ").arg(current.target) + file.errorString());
-        QByteArray bytes = file.read(SettingsFile::sizeLimit + 1);
+        QByteArray bytes = file.read(SettingsStore::sizeLimit + 1);
         const qsizetype size = bytes.size();
 #endif
-        if (size > SettingsFile::sizeLimit)
+        if (size > SettingsStore::sizeLimit)
             return refuse(QStringLiteral("\"%1\" is larger than a settings file (1 MiB)").arg(current.target)
                           + leftAlone);
         bytes.truncate(size);
@@ -256,13 +256,13 @@ namespace {
 
 } // namespace
 
-SettingsFile::SettingsFile(const QString& iniFile)
+SettingsStore::SettingsStore(const QString& iniFile)
     : m_location(iniFile)
 {
     open();
 }
 
-SettingsFile::SettingsFile(const NativeStore& store)
+SettingsStore::SettingsStore(const NativeStore& store)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     const QByteArray folder = configFolder();
@@ -289,9 +289,9 @@ SettingsFile::SettingsFile(const NativeStore& store)
 #endif
 }
 
-SettingsFile::~SettingsFile() = default;
+SettingsStore::~SettingsStore() = default;
 
-void SettingsFile::open()
+void SettingsStore::open()
 {
     const Current current = inspect(m_location);
     m_refusal = current.refusal;
@@ -306,7 +306,7 @@ void SettingsFile::open()
     }
 }
 
-std::optional<QString> SettingsFile::stored(const QString& key) const
+std::optional<QString> SettingsStore::stored(const QString& key) const
 {
     if (const auto written = m_written.constFind(key); written != m_written.cend())
         return *written;
@@ -315,12 +315,12 @@ std::optional<QString> SettingsFile::stored(const QString& key) const
     return std::nullopt;
 }
 
-QString SettingsFile::read(const QString& section, const QString& key) const
+QString SettingsStore::read(const QString& section, const QString& key) const
 {
     return stored(section + u'/' + key).value_or(QString());
 }
 
-void SettingsFile::write(const QString& section, const Values& values)
+void SettingsStore::write(const QString& section, const SettingValues& values)
 {
     if (!m_refusal.isEmpty())
         throw Failure(m_refusal);
@@ -338,9 +338,9 @@ void SettingsFile::write(const QString& section, const Values& values)
 // The new file is the old one with the changed values' lines replaced, made
 // beside it and then put in its place in one step, so that the file always
 // holds one whole write or the one before.
-void SettingsFile::writeToFile(const QString& section, const Values& values)
+void SettingsStore::writeToFile(const QString& section, const SettingValues& values)
 {
-    Values latest;
+    SettingValues latest;
     for (const auto& [key, value] : values) {
         const auto known = std::find_if(latest.begin(), latest.end(),
                                         [&key = key](const auto& entry) { return entry.first == key; });
@@ -350,7 +350,7 @@ void SettingsFile::writeToFile(const QString& section, const Values& values)
             known->second = value;
     }
     // A value as it was read keeps its line as it is, in whatever form it was written.
-    Values changed;
+    SettingValues changed;
     for (const auto& [key, value] : std::as_const(latest)) {
         if (stored(section + u'/' + key) != value)
             changed.append({key, value});
