@@ -39,7 +39,7 @@ QString loadedViolation(const Form1& form, QtPlatform& platform)
     QString wrong = test::panelViolation(form);
     if (wrong.isEmpty())
         wrong = test::rateViolation(form, platform);
-    const QString path = platform.ReadSetting(settingsApplication, settingsSection, QStringLiteral("BPath"));
+    const QString path = platform.ReadSetting(settingsApplication, settingsSection, settingKeys::bpath);
     if (wrong.isEmpty() && form.Text1->isEnabled() && form.Text1->text() != path)
         wrong = QStringLiteral("Text1 is enabled but holds \"%1\"").arg(form.Text1->text());
     if (wrong.isEmpty() && form.Text2->isEnabled() && form.Text2->text() != path)
@@ -47,8 +47,8 @@ QString loadedViolation(const Form1& form, QtPlatform& platform)
     return wrong;
 }
 
-const QStringList savedKeys{QStringLiteral("Startup/Kurs"), QStringLiteral("Startup/Beep"),
-                            QStringLiteral("Startup/Browser"), QStringLiteral("Startup/BPath")};
+const QStringList savedKeys{settingsSection + u'/' + settingKeys::kurs, settingsSection + u'/' + settingKeys::beep,
+                            settingsSection + u'/' + settingKeys::browser, settingsSection + u'/' + settingKeys::bpath};
 
 // Every key as QSettings reads it from these bytes, in a file of a new name:
 // QSettings answers from its cache for a name it has read.
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QMap<QString, QString> after = readBack(test::bytesOf(path));
         for (const QString& key : savedKeys) {
             // A greyed Check1 is not saved: what the file held stays.
-            if (key == QStringLiteral("Startup/Beep") && saved.beep == 2)
+            if (key == settingsSection + u'/' + settingKeys::beep && saved.beep == 2)
                 written.insert(key, expected.value(key));
             check(after.value(key) == written.value(key),
                   QStringLiteral("%1 was saved as \"%2\" and reads back as \"%3\"")
