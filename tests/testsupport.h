@@ -1,15 +1,15 @@
 #pragma once
 
-// Helpers that several test classes need alike.
+// Helpers that several tests of the window need alike, beside those of coresupport.h.
 
 #include "controls.h"
+#include "coresupport.h"
 #include "form1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -22,12 +22,6 @@
 #include <type_traits>
 
 namespace miv::test {
-
-inline QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The browser panel as the user sees it: its values, and which controls are enabled.
 struct PanelSnapshot

@@ -1,9 +1,9 @@
 // The INI writer against QSettings' own reader: what it writes reads back as
 // the text it was given, and every line it was not asked to change stays.
 
+#include "coresupport.h"
 #include "iniedit.h"
 
-#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,10 +38,8 @@ void tst_IniEdit::initTestCase() { QVERIFY(m_folder.isValid()); }
 QString tst_IniEdit::readBack(const QByteArray& bytes, const QString& key)
 {
     const QString path = m_folder.filePath(QStringLiteral("read-%1.conf").arg(++m_files));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!test::writeBytes(path, bytes))
         return u"(cannot write %1)"_s.arg(path);
-    file.close();
     QSettings settings(path, QSettings::IniFormat);
     settings.allKeys();
     const QVariant value = settings.value(key);

@@ -21,15 +21,9 @@
 using namespace miv;
 using namespace Qt::StringLiterals;
 using test::bytesOf;
+using test::writeBytes;
 
 namespace {
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // The values a run shows, for comparing one run with the next.
 struct Shown
@@ -194,7 +188,7 @@ void tst_SavedSettings::commaRate()
         form.txtK->setText(u"25,5"_s);
         form.close();
     } else {
-        writeBytes(m_path, file);
+        QVERIFY(writeBytes(m_path, file));
     }
 
     const auto platform = nextRun();
@@ -245,7 +239,7 @@ void tst_SavedSettings::handEditedFile()
     QFETCH(QByteArray, file);
     QFETCH(Shown, loaded);
 
-    writeBytes(m_path, file);
+    QVERIFY(writeBytes(m_path, file));
     {
         QtPlatform platform(m_path);
         Form1 form(platform);
@@ -264,7 +258,7 @@ void tst_SavedSettings::handEditedFile()
 // No key is ever deleted, and what other programs keep in the file stays.
 void tst_SavedSettings::saveKeepsWhatOthersWrote()
 {
-    writeBytes(m_path, "[Other]\nnote=\"keep, me\"\n[Startup]\nKurs=30\nExtra=1\n");
+    QVERIFY(writeBytes(m_path, "[Other]\nnote=\"keep, me\"\n[Startup]\nKurs=30\nExtra=1\n"));
     {
         QtPlatform platform(m_path);
         Form1 form(platform);
@@ -314,7 +308,7 @@ void tst_SavedSettings::unusableFile()
     QFETCH(int, check1);
     QFETCH(bool, option1);
 
-    writeBytes(m_path, file);
+    QVERIFY(writeBytes(m_path, file));
     Shown left;
     {
         QtPlatform platform(m_path);
@@ -362,7 +356,7 @@ void tst_SavedSettings::unusableFileIsLeftAlone()
         QVERIFY(QFile::link(u"/dev/zero"_s, m_path));
 #endif
     } else {
-        writeBytes(m_path, large);
+        QVERIFY(writeBytes(m_path, large));
     }
     QtPlatform platform(m_path);
     Form1 form(platform);
@@ -385,7 +379,7 @@ void tst_SavedSettings::unwritableStore()
     // Root may write anywhere, but not into a folder that is a file.
     const QString notAFolder = m_folder->filePath(u"Miv"_s);
     QVERIFY(QDir(notAFolder).removeRecursively());
-    writeBytes(notAFolder, "keep");
+    QVERIFY(writeBytes(notAFolder, "keep"));
     QtPlatform platform(m_path);
     Form1 form(platform);
 
@@ -404,7 +398,7 @@ void tst_SavedSettings::unwritableStore()
 void tst_SavedSettings::shortWriteKeepsThePreviousFile()
 {
 #ifdef Q_OS_UNIX
-    writeBytes(m_path, "[Startup]\nBPath=/old/path\nBeep=0\nBrowser=2\nKurs=30\n");
+    QVERIFY(writeBytes(m_path, "[Startup]\nBPath=/old/path\nBeep=0\nBrowser=2\nKurs=30\n"));
     QtPlatform platform(m_path);
     Form1 form(platform);
     setCheckValue(form.Check1, 1);

@@ -1,6 +1,7 @@
 // The settings file store on its own, without a window: each case starts from
 // a fresh temporary folder with the store at Miv/Miv.conf in it.
 
+#include "coresupport.h"
 #include "failure.h"
 #include "settingsstore.h"
 
@@ -30,6 +31,9 @@
 
 using namespace miv;
 using namespace Qt::StringLiterals;
+using test::bytesOf;
+using test::entriesOf;
+using test::writeBytes;
 
 using Values = SettingValues;
 using Reads = QMap<QString, QString>; // key of the Startup section to its value
@@ -106,10 +110,6 @@ private slots:
     void unrepresentableFolderIsNotUsed();
 
 private:
-    QByteArray stored(const QString& path) const;
-    void store(const QString& path, const QByteArray& bytes);
-    // What the folder holds, hidden files too.
-    QStringList folderEntries(const QString& folder) const;
     // The store read afresh from the disk: QSettings answers from its cache
     // for a file name that it has read, so this reads a copy under a new name.
     Reads reread(const Reads& keys);
@@ -127,24 +127,6 @@ void tst_SettingsStore::init()
     QVERIFY(m_folder->isValid());
     QVERIFY(QDir().mkpath(m_folder->filePath(u"Miv"_s)));
     m_path = m_folder->filePath(u"Miv/Miv.conf"_s);
-}
-
-QByteArray tst_SettingsStore::stored(const QString& path) const
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-void tst_SettingsStore::store(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList tst_SettingsStore::folderEntries(const QString& folder) const
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 Reads tst_SettingsStore::reread(const Reads& keys)
@@ -204,14 +186,14 @@ void tst_SettingsStore::readsWhatTheFileHolds()
     QFETCH(QString, value);
 
     if (present)
-        store(m_path, file);
+        QVERIFY(writeBytes(m_path, file));
     const SettingsStore settings(m_path);
     QCOMPARE(settings.read(section, key), value);
     QCOMPARE(settings.location(), m_path);
     // Reading leaves the file as it is, and makes none where there was none.
     QCOMPARE(QFileInfo::exists(m_path), present);
     if (present)
-        QCOMPARE(stored(m_path), file);
+        QCOMPARE(bytesOf(m_path), file);
 }
 
 void tst_SettingsStore::writeLandsWhole_data()
@@ -281,14 +263,14 @@ void tst_SettingsStore::writeLandsWhole()
     if (before == Before::NoFolder)
         QVERIFY(QDir(m_folder->filePath(u"Miv"_s)).removeRecursively());
     if (before == Before::File)
-        store(m_path, file);
+        QVERIFY(writeBytes(m_path, file));
     // Read by the store, and by the check that reads the file afresh.
     for (int reads = 0; reads < 2 && file.contains("QFoo"); ++reads)
         QTest::ignoreMessage(QtWarningMsg, "QVariant::load: unknown user type with name QFoo).");
     SettingsStore settings(m_path);
     settings.write(startup, values);
 
-    const QByteArray bytes = stored(m_path);
+    const QByteArray bytes = bytesOf(m_path);
     QVERIFY2(bytes.contains(line), bytes.constData());
     // The same store answers with what it wrote, and so does the file read afresh.
     Reads read;
@@ -297,7 +279,7 @@ void tst_SettingsStore::writeLandsWhole()
     QCOMPARE(read, reads);
     QCOMPARE(reread(reads), reads);
     // Nothing is left beside the file.
-    QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
+    QCOMPARE(entriesOf(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
 }
 
 void tst_SettingsStore::unchangedValuesKeepTheirLines_data()
@@ -316,13 +298,13 @@ void tst_SettingsStore::unchangedValuesKeepTheirLines()
 {
     QFETCH(QByteArray, file);
 
-    store(m_path, file);
+    QVERIFY(writeBytes(m_path, file));
     SettingsStore settings(m_path);
     settings.write(startup, {{u"BPath"_s, settings.read(startup, u"BPath"_s)}, {u"Kurs"_s, u"31"_s}});
 
     QByteArray expected = file;
     expected.replace("Kurs=30", "Kurs=31");
-    QCOMPARE(stored(m_path), expected);
+    QCOMPARE(bytesOf(m_path), expected);
 }
 
 // The new file takes the old one's place in one step, so a crash or a kill in
@@ -332,7 +314,7 @@ void tst_SettingsStore::fileIsReplacedNotRewritten()
 {
     const QByteArray old
         = "[Startup]\nBPath=C:\\\\Program Files\\\\Netscape\\\\netscape.exe\nBeep=1\nBrowser=1\nKurs=25\n";
-    store(m_path, old);
+    QVERIFY(writeBytes(m_path, old));
     QFile oldFile(m_path);
     QVERIFY(oldFile.open(QIODevice::ReadOnly));
 
@@ -340,8 +322,8 @@ void tst_SettingsStore::fileIsReplacedNotRewritten()
     settings.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, QString(5000, u'y')}});
 
     QCOMPARE(oldFile.readAll(), old);
-    QCOMPARE(stored(m_path), "[Startup]\nBPath=" + QByteArray(5000, 'y') + "\nBeep=1\nBrowser=2\nKurs=31\n");
-    QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
+    QCOMPARE(bytesOf(m_path), "[Startup]\nBPath=" + QByteArray(5000, 'y') + "\nBeep=1\nBrowser=2\nKurs=31\n");
+    QCOMPARE(entriesOf(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
 }
 
 enum class Access {
@@ -373,7 +355,7 @@ void tst_SettingsStore::replaceKeepsAccess()
     QFETCH(Access, what);
     QFETCH(int, mode);
 
-    store(m_path, "[Startup]\nKurs=30\n");
+    QVERIFY(writeBytes(m_path, "[Startup]\nKurs=30\n"));
     const QByteArray path = QFile::encodeName(m_path);
     QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
     gid_t groups[64];
@@ -427,7 +409,7 @@ void tst_SettingsStore::replaceKeepsAccess()
     SettingsStore settings(m_path);
     settings.write(startup, {{u"Kurs"_s, u"31"_s}});
 
-    QVERIFY(stored(m_path).contains("Kurs=31\n"));
+    QVERIFY(bytesOf(m_path).contains("Kurs=31\n"));
     struct stat after = {};
     QCOMPARE(::stat(path.constData(), &after), 0);
     QVERIFY(after.st_ino != before.st_ino);
@@ -467,7 +449,7 @@ void tst_SettingsStore::linkedFileStaysALink()
     const QString keptPath = m_folder->filePath(kept);
     if (present) {
         QVERIFY(QDir().mkpath(QFileInfo(keptPath).absolutePath()));
-        store(keptPath, "[Startup]\nKurs=30\n");
+        QVERIFY(writeBytes(keptPath, "[Startup]\nKurs=30\n"));
     }
     const QByteArray link = QFile::encodeName(linkTo.contains(u"%1"_s) ? linkTo.arg(m_folder->path()) : linkTo);
     QCOMPARE(::symlink(link.constData(), QFile::encodeName(m_path).constData()), 0);
@@ -478,9 +460,9 @@ void tst_SettingsStore::linkedFileStaysALink()
 
     QVERIFY(QFileInfo(m_path).isSymLink());
     QCOMPARE(QFile::symLinkTarget(m_path), QFileInfo(keptPath).absoluteFilePath());
-    QVERIFY(stored(keptPath).contains("Kurs=31\n"));
-    QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
-    QCOMPARE(folderEntries(QFileInfo(keptPath).absolutePath()), QStringList{u"Miv.conf"_s});
+    QVERIFY(bytesOf(keptPath).contains("Kurs=31\n"));
+    QCOMPARE(entriesOf(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
+    QCOMPARE(entriesOf(QFileInfo(keptPath).absolutePath()), QStringList{u"Miv.conf"_s});
 #else
     QSKIP("needs symbolic links");
 #endif
@@ -529,10 +511,10 @@ void tst_SettingsStore::unusableFileIsLeftAlone()
         switch (what) {
         case Unusable::Folder:
             QVERIFY(QDir().mkpath(m_path));
-            store(m_path + u"/keep"_s, old);
+            QVERIFY(writeBytes(m_path + u"/keep"_s, old));
             break;
         case Unusable::NoReadPermission:
-            store(m_path, old);
+            QVERIFY(writeBytes(m_path, old));
             QVERIFY(QFile::setPermissions(m_path, QFile::WriteOwner));
             break;
         case Unusable::Fifo:
@@ -542,7 +524,7 @@ void tst_SettingsStore::unusableFileIsLeftAlone()
             QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
             break;
         case Unusable::TooLarge:
-            store(m_path, large);
+            QVERIFY(writeBytes(m_path, large));
             break;
         }
     };
@@ -550,7 +532,7 @@ void tst_SettingsStore::unusableFileIsLeftAlone()
 
     std::unique_ptr<SettingsStore> settings;
     if (afterLoading) {
-        store(m_path, old);
+        QVERIFY(writeBytes(m_path, old));
         settings = std::make_unique<SettingsStore>(m_path);
         makeUnusable();
     } else {
@@ -565,17 +547,17 @@ void tst_SettingsStore::unusableFileIsLeftAlone()
         QVERIFY2(failure.reason().contains(reason), qPrintable(failure.reason()));
     }
 
-    QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
+    QCOMPARE(entriesOf(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
     struct stat facts = {};
     QCOMPARE(::lstat(path.constData(), &facts), 0);
     switch (what) {
     case Unusable::Folder:
-        QCOMPARE(folderEntries(m_path), QStringList{u"keep"_s});
-        QCOMPARE(stored(m_path + u"/keep"_s), old);
+        QCOMPARE(entriesOf(m_path), QStringList{u"keep"_s});
+        QCOMPARE(bytesOf(m_path + u"/keep"_s), old);
         break;
     case Unusable::NoReadPermission:
         QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner));
-        QCOMPARE(stored(m_path), old);
+        QCOMPARE(bytesOf(m_path), old);
         break;
     case Unusable::Fifo:
         QVERIFY(S_ISFIFO(facts.st_mode));
@@ -584,7 +566,7 @@ void tst_SettingsStore::unusableFileIsLeftAlone()
         QVERIFY(S_ISLNK(facts.st_mode));
         break;
     case Unusable::TooLarge:
-        QCOMPARE(stored(m_path), large);
+        QCOMPARE(bytesOf(m_path), large);
         break;
     }
 #else
@@ -609,7 +591,7 @@ void tst_SettingsStore::unwritableFolder()
 
     const QString blockerPath = m_folder->filePath(blocker);
     QVERIFY(QDir(blockerPath).removeRecursively());
-    store(blockerPath, "keep");
+    QVERIFY(writeBytes(blockerPath, "keep"));
     const QString path = m_folder->filePath(file);
 
     SettingsStore settings(path);
@@ -621,8 +603,8 @@ void tst_SettingsStore::unwritableFolder()
         QVERIFY2(failure.reason().contains(QStringLiteral("\"%1\" is not a folder").arg(blockerPath)),
                  qPrintable(failure.reason()));
     }
-    QCOMPARE(stored(blockerPath), QByteArray("keep"));
-    QCOMPARE(folderEntries(m_folder->path()), QStringList{blocker});
+    QCOMPARE(bytesOf(blockerPath), QByteArray("keep"));
+    QCOMPARE(entriesOf(m_folder->path()), QStringList{blocker});
 }
 
 std::optional<QString> tst_SettingsStore::writeLimited(SettingsStore& settings, const Values& values, qint64 limit)
@@ -697,14 +679,14 @@ void tst_SettingsStore::cutFileKeepsThePreviousOne()
     if (!whole.isEmpty()) {
         const QString free = m_folder->filePath(u"free.conf"_s);
         if (present)
-            store(free, old);
+            QVERIFY(writeBytes(free, old));
         SettingsStore unlimited(free);
         unlimited.write(startup, values);
-        QCOMPARE(stored(free), whole);
+        QCOMPARE(bytesOf(free), whole);
         QVERIFY(QFile::remove(free));
     }
     if (present)
-        store(m_path, old);
+        QVERIFY(writeBytes(m_path, old));
     SettingsStore settings(m_path);
 
     const std::optional<QString> failure = writeLimited(settings, values, limit);
@@ -713,8 +695,8 @@ void tst_SettingsStore::cutFileKeepsThePreviousOne()
     QVERIFY2(failure->contains(u"in full"_s), qPrintable(*failure));
     QCOMPARE(QFileInfo::exists(m_path), present);
     if (present)
-        QCOMPARE(stored(m_path), old);
-    QCOMPARE(folderEntries(m_folder->filePath(u"Miv"_s)), present ? QStringList{u"Miv.conf"_s} : QStringList());
+        QCOMPARE(bytesOf(m_path), old);
+    QCOMPARE(entriesOf(m_folder->filePath(u"Miv"_s)), present ? QStringList{u"Miv.conf"_s} : QStringList());
     // The store still answers with what the file holds.
     QCOMPARE(settings.read(startup, u"Kurs"_s), present ? u"30"_s : QString());
     QCOMPARE(settings.read(startup, u"BPath"_s), present ? u"/old/path"_s : QString());
@@ -732,7 +714,7 @@ void tst_SettingsStore::saveTakesNoLockAndNothingElsewhere()
     QVERIFY(runtime.isValid());
     const Environment runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const Environment temporary("TMPDIR", QFile::encodeName(runtime.path()));
-    store(m_path, "[Startup]\nKurs=30\n");
+    QVERIFY(writeBytes(m_path, "[Startup]\nKurs=30\n"));
     // Another open of each, as another process would hold it.
     const int folder = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY);
     const int file = ::open(QFile::encodeName(m_path).constData(), O_RDONLY);
@@ -747,7 +729,7 @@ void tst_SettingsStore::saveTakesNoLockAndNothingElsewhere()
     settings.write(startup, {{u"Kurs"_s, u"31"_s}});
 
     QCOMPARE(reread({{u"Kurs"_s, QString()}}), (Reads{{u"Kurs"_s, u"31"_s}}));
-    QCOMPARE(folderEntries(runtime.path()), QStringList());
+    QCOMPARE(entriesOf(runtime.path()), QStringList());
 #else
     QSKIP("locks and runtime folders are Unix's");
 #endif
@@ -756,7 +738,7 @@ void tst_SettingsStore::saveTakesNoLockAndNothingElsewhere()
 // Two windows closing one after the other: each writes its whole set, and the last one is what stays.
 void tst_SettingsStore::twoStoresTheLastWins()
 {
-    store(m_path, "[Startup]\nKurs=30\nBeep=0\nBrowser=0\nBPath=\n");
+    QVERIFY(writeBytes(m_path, "[Startup]\nKurs=30\nBeep=0\nBrowser=0\nBPath=\n"));
     SettingsStore first(m_path);
     SettingsStore second(m_path);
     first.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Beep"_s, u"1"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, u"/a"_s}});
@@ -764,7 +746,7 @@ void tst_SettingsStore::twoStoresTheLastWins()
 
     const Reads last{{u"Kurs"_s, u"32"_s}, {u"Beep"_s, u"2"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/b"_s}};
     QCOMPARE(reread(last), last);
-    QCOMPARE(stored(m_path), QByteArray("[Startup]\nKurs=32\nBeep=2\nBrowser=2\nBPath=/b\n"));
+    QCOMPARE(bytesOf(m_path), QByteArray("[Startup]\nKurs=32\nBeep=2\nBrowser=2\nBPath=/b\n"));
 }
 
 void tst_SettingsStore::nativeStoreIsTheXdgFile()
@@ -779,8 +761,8 @@ void tst_SettingsStore::nativeStoreIsTheXdgFile()
     QCOMPARE(settings.location(), expected);
     settings.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Beep"_s, u"0"_s}});
 
-    QCOMPARE(stored(expected), QByteArray("[Startup]\nKurs=31\nBeep=0\n"));
-    QCOMPARE(folderEntries(folder), QStringList{application + u".conf"_s});
+    QCOMPARE(bytesOf(expected), QByteArray("[Startup]\nKurs=31\nBeep=0\n"));
+    QCOMPARE(entriesOf(folder), QStringList{application + u".conf"_s});
     // What Miv makes is the user's alone.
     const auto mode = [](const QString& path) {
         struct stat facts = {};
@@ -804,8 +786,8 @@ void tst_SettingsStore::nativeStoreHasNoFallbacks()
     const QString own = m_folder->filePath(application + u'/' + application + u".conf"_s);
     const QString organisations = m_folder->filePath(application + u".conf"_s);
     QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
-    store(own, "[Startup]\nBeep=0\n");
-    store(organisations, "[Startup]\nKurs=99\nBeep=2\n");
+    QVERIFY(writeBytes(own, "[Startup]\nBeep=0\n"));
+    QVERIFY(writeBytes(organisations, "[Startup]\nKurs=99\nBeep=2\n"));
 
     const SettingsStore settings(NativeStore{application});
     QCOMPARE(settings.read(startup, u"Beep"_s), u"0"_s);
@@ -876,7 +858,7 @@ void tst_SettingsStore::unrepresentableFolderIsNotUsed()
         ::close(fd);
     }
     const Environment configFolder("XDG_CONFIG_HOME", config);
-    const QStringList before = folderEntries(m_folder->path());
+    const QStringList before = entriesOf(m_folder->path());
 
     SettingsStore settings(NativeStore{u"MivNameTest"_s});
     QCOMPARE(settings.read(startup, u"Kurs"_s), QString());
@@ -886,7 +868,7 @@ void tst_SettingsStore::unrepresentableFolderIsNotUsed()
     } catch (const Failure& failure) {
         QVERIFY2(failure.reason().contains(u"not valid UTF-8"_s), qPrintable(failure.reason()));
     }
-    QCOMPARE(folderEntries(m_folder->path()), before);
+    QCOMPARE(entriesOf(m_folder->path()), before);
 #else
     QSKIP("the native store is no INI file here");
 #endif

@@ -6,6 +6,7 @@
 #include "controls.h"
 #include "form1.h"
 #include "qtplatform.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,23 +22,13 @@
 #include <unistd.h>
 
 using namespace miv;
+using test::bytesOf;
+using test::writeBytes;
 
 namespace {
 
 // What an earlier run saved.
 const QByteArray oldStore = "[Startup]\nBPath=/usr/bin/firefox\nBeep=0\nBrowser=2\nKurs=31\n";
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
-}
 
 // Fills the file system that holds `folder` to the last byte, then gives back `room` bytes.
 bool fillDisk(const QString& folder, qint64 room)
@@ -152,14 +143,14 @@ void tst_StoreFaults::unusableStore()
     switch (fault) {
     case Fault::FolderIsAFile:
         QVERIFY(QDir(folder).removeRecursively());
-        QVERIFY(writeFile(folder, oldStore));
+        QVERIFY(writeBytes(folder, oldStore));
         break;
     case Fault::FileIsAFolder:
         QVERIFY(QDir().mkpath(store));
-        QVERIFY(writeFile(store + QStringLiteral("/keep"), oldStore));
+        QVERIFY(writeBytes(store + QStringLiteral("/keep"), oldStore));
         break;
     case Fault::FileBecomesAFolder:
-        QVERIFY(writeFile(store, oldStore));
+        QVERIFY(writeBytes(store, oldStore));
         break;
     }
 
@@ -172,7 +163,7 @@ void tst_StoreFaults::unusableStore()
     if (fault == Fault::FileBecomesAFolder) {
         QVERIFY(QFile::remove(store));
         QVERIFY(QDir().mkpath(store));
-        QVERIFY(writeFile(store + QStringLiteral("/keep"), oldStore));
+        QVERIFY(writeBytes(store + QStringLiteral("/keep"), oldStore));
     }
     changeEverything(*form);
     form->close();
@@ -182,9 +173,9 @@ void tst_StoreFaults::unusableStore()
 
     // What stood where the store should be is untouched.
     if (fault == Fault::FolderIsAFile)
-        QCOMPARE(contents(folder), oldStore);
+        QCOMPARE(bytesOf(folder), oldStore);
     else
-        QCOMPARE(contents(store + QStringLiteral("/keep")), oldStore);
+        QCOMPARE(bytesOf(store + QStringLiteral("/keep")), oldStore);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
              fault == Fault::FolderIsAFile ? 0 : 1);
 }
@@ -216,7 +207,7 @@ void tst_StoreFaults::fullDisk()
         QSKIP("mounting a small file system needs root");
     const QString store = disk + QStringLiteral("/Miv.conf");
     if (!stored.isEmpty())
-        QVERIFY(writeFile(store, stored));
+        QVERIFY(writeBytes(store, stored));
     QVERIFY(fillDisk(disk, room));
 
     {
@@ -233,7 +224,7 @@ void tst_StoreFaults::fullDisk()
     if (stored.isEmpty())
         QVERIFY(!QFile::exists(store));
     else
-        QCOMPARE(contents(store), stored);
+        QCOMPARE(bytesOf(store), stored);
     QStringList left = QDir(disk).entryList(QDir::Files | QDir::Hidden);
     left.removeOne(QStringLiteral("filler"));
     QCOMPARE(left, stored.isEmpty() ? QStringList() : QStringList{QStringLiteral("Miv.conf")});
@@ -263,7 +254,7 @@ void tst_StoreFaults::becomesReadOnlyAfterLoading()
         QSKIP("root cannot be kept from writing without mounting a file system");
     QVERIFY(QDir().mkpath(folder));
     const QString store = folder + QStringLiteral("/Miv.conf");
-    QVERIFY(writeFile(store, oldStore));
+    QVERIFY(writeBytes(store, oldStore));
 
     QtPlatform platform(store);
     auto form = std::make_unique<Form1>(platform);
@@ -280,7 +271,7 @@ void tst_StoreFaults::becomesReadOnlyAfterLoading()
     form->close();
     QVERIFY2(form->unloadFailure().has_value(), "the save was reported as done");
     form.reset();
-    QCOMPARE(contents(store), oldStore);
+    QCOMPARE(bytesOf(store), oldStore);
 }
 
 QTEST_MAIN(tst_StoreFaults)
