@@ -242,7 +242,7 @@ namespace {
     // the account's own where $HOME is no absolute path. Empty where there is no home.
     QByteArray configFolder()
     {
-        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        QByteArray config = qgetenv("XDG_CONFIG_HOME");
         if (config.startsWith('/'))
             return config;
         QByteArray home = qgetenv("HOME");
@@ -254,6 +254,21 @@ namespace {
     }
 #endif
 
+    // The registry, or on macOS the property list; none where the native store is an INI file.
+    std::unique_ptr<QSettings> nativeSettings([[maybe_unused]] const QString& application)
+    {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+        return nullptr;
+#else
+        auto settings
+            = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, application, application);
+        // The user's own store alone: a key it lacks is missing, not taken from the
+        // organisation's or a system-wide one that someone else put there.
+        settings->setFallbacksEnabled(false);
+        return settings;
+#endif
+    }
+
 } // namespace
 
 SettingsStore::SettingsStore(const QString& iniFile)
@@ -263,6 +278,7 @@ SettingsStore::SettingsStore(const QString& iniFile)
 }
 
 SettingsStore::SettingsStore(const NativeStore& store)
+    : m_settings(nativeSettings(store.application))
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     const QByteArray folder = configFolder();
@@ -280,11 +296,6 @@ SettingsStore::SettingsStore(const NativeStore& store)
     }
 #else
     m_isFile = false;
-    m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, store.application,
-                                             store.application);
-    // The user's own store alone: a key it lacks is missing, not taken from the
-    // organisation's or a system-wide one that someone else put there.
-    m_settings->setFallbacksEnabled(false);
     m_location = m_settings->fileName();
 #endif
 }
