@@ -137,7 +137,10 @@ void tst_IniEdit::otherLinesStay()
     QFETCH(Values, values);
     QFETCH(QByteArray, after);
 
-    const QByteArray written = withIniValues(before, u"Startup"_s, values);
+    QByteArray written = withIniValues(before, u"Startup"_s, values);
+    // A file without line ends gets the platform's.
+    if (!before.contains('\n') && !before.contains('\r'))
+        written.replace("\r\n", "\n");
     QCOMPARE(written, after);
     for (const auto& [key, value] : values)
         QCOMPARE(readBack(written, u"Startup/"_s + key), value);

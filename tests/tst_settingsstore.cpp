@@ -270,7 +270,10 @@ void tst_SettingsStore::writeLandsWhole()
     SettingsStore settings(m_path);
     settings.write(startup, values);
 
-    const QByteArray bytes = bytesOf(m_path);
+    // A new file has the platform's line ends, an old one keeps its own.
+    QByteArray bytes = bytesOf(m_path);
+    if (before != Before::File)
+        bytes.replace("\r\n", "\n");
     QVERIFY2(bytes.contains(line), bytes.constData());
     // The same store answers with what it wrote, and so does the file read afresh.
     Reads read;
