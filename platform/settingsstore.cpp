@@ -164,9 +164,9 @@ namespace {
     {
         const auto cannotWrite
             = [](const QString& why) { return Failure(QStringLiteral("the settings file cannot be written: ") + why); };
-#ifdef Q_OS_UNIX
         QStringList missing;
         QString existing = folder;
+#ifdef Q_OS_UNIX
         struct stat facts = {};
         while (::stat(QFile::encodeName(existing).constData(), &facts) != 0) {
             if (errno != ENOENT && errno != ENOTDIR)
@@ -174,8 +174,17 @@ namespace {
             missing.prepend(existing);
             existing = QFileInfo(existing).absolutePath();
         }
-        if (!S_ISDIR(facts.st_mode))
+        const bool isFolder = S_ISDIR(facts.st_mode);
+#else
+        while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing) {
+            missing.prepend(existing);
+            existing = QFileInfo(existing).absolutePath();
+        }
+        const bool isFolder = QFileInfo(existing).isDir();
+#endif
+        if (!isFolder)
             throw cannotWrite(QStringLiteral("\"%1\" is not a folder").arg(existing));
+#ifdef Q_OS_UNIX
         if (facts.st_uid != ::geteuid() && facts.st_uid != 0)
             throw cannotWrite(QStringLiteral("\"%1\" belongs to another user").arg(existing));
         for (const QString& path : std::as_const(missing)) {
@@ -183,8 +192,10 @@ namespace {
                 throw cannotWrite(QStringLiteral("\"%1\" cannot be made: ").arg(path) + systemError());
         }
 #else
-        if (!QDir().mkpath(folder))
-            throw cannotWrite(QStringLiteral("\"%1\" cannot be made").arg(folder));
+        for (const QString& path : std::as_const(missing)) {
+            if (!QDir().mkdir(path) && !QFileInfo(path).isDir())
+                throw cannotWrite(QStringLiteral("\"%1\" cannot be made").arg(path));
+        }
 #endif
     }
 
