@@ -317,6 +317,7 @@ void SettingsStore::open()
 {
     const Current current = inspect(m_location);
     m_refusal = current.refusal;
+    m_bytes = current.bytes;
     if (!current.bytes)
         return;
     m_settings = std::make_unique<QSettings>(current.target, QSettings::IniFormat);
@@ -371,18 +372,20 @@ void SettingsStore::writeToFile(const QString& section, const SettingValues& val
         else
             known->second = value;
     }
-    // A value as it was read keeps its line as it is, in whatever form it was written.
+    const Current current = inspect(m_location);
+    if (!current.refusal.isEmpty())
+        throw Failure(current.refusal);
+    // A value as it was read keeps its line as it is, in whatever form it was
+    // written. Where another window has saved since, every value is written,
+    // so that the file holds one window's whole set and not a mix of two.
     SettingValues changed;
     for (const auto& [key, value] : std::as_const(latest)) {
-        if (stored(section + u'/' + key) != value)
+        if (current.bytes != m_bytes || stored(section + u'/' + key) != value)
             changed.append({key, value});
     }
     if (changed.isEmpty())
         return;
 
-    const Current current = inspect(m_location);
-    if (!current.refusal.isEmpty())
-        throw Failure(current.refusal);
     const QString folder = QFileInfo(current.target).absolutePath();
     if (!current.bytes)
         makeFolders(folder);
@@ -408,6 +411,7 @@ void SettingsStore::writeToFile(const QString& section, const SettingValues& val
     syncFolder(folder);
     for (const auto& [key, value] : std::as_const(changed))
         m_written.insert(section + u'/' + key, value);
+    m_bytes = bytes;
 }
 
 } // namespace miv

@@ -2,6 +2,7 @@
 
 #include "settingnames.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -54,6 +55,7 @@ private:
     bool m_isFile = true;
     std::unique_ptr<QSettings> m_settings; // what the store held when it was read
     QHash<QString, QString> m_written; // what writes have stored since, by "section/key"
+    std::optional<QByteArray> m_bytes; // the file as this store last read or wrote it
     QString m_refusal; // why the file is neither read nor written; empty when it is
 };
 

@@ -102,6 +102,7 @@ private slots:
     void cutFileKeepsThePreviousOne_data();
     void cutFileKeepsThePreviousOne();
     void saveTakesNoLockAndNothingElsewhere();
+    void twoStoresTheLastWins_data();
     void twoStoresTheLastWins();
     void nativeStoreIsTheXdgFile();
     void nativeStoreHasNoFallbacks();
@@ -739,17 +740,36 @@ void tst_SettingsStore::saveTakesNoLockAndNothingElsewhere()
 }
 
 // Two windows closing one after the other: each writes its whole set, and the last one is what stays.
+void tst_SettingsStore::twoStoresTheLastWins_data()
+{
+    QTest::addColumn<Values>("last"); // what the window closed last writes
+
+    QTest::newRow("the last changed every value")
+        << Values{{u"Kurs"_s, u"32"_s}, {u"Beep"_s, u"2"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/b"_s}};
+    // A save that wrote only the values it changed left the first window's browser beside its own rate.
+    QTest::newRow("the last changed the rate alone")
+        << Values{{u"Kurs"_s, u"32"_s}, {u"Beep"_s, u"0"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, u""_s}};
+    QTest::newRow("the last changed nothing")
+        << Values{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"0"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, u""_s}};
+}
+
 void tst_SettingsStore::twoStoresTheLastWins()
 {
+    QFETCH(const Values, last);
     QVERIFY(writeBytes(m_path, "[Startup]\nKurs=30\nBeep=0\nBrowser=0\nBPath=\n"));
     SettingsStore first(m_path);
     SettingsStore second(m_path);
     first.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Beep"_s, u"1"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, u"/a"_s}});
-    second.write(startup, {{u"Kurs"_s, u"32"_s}, {u"Beep"_s, u"2"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/b"_s}});
+    second.write(startup, last);
 
-    const Reads last{{u"Kurs"_s, u"32"_s}, {u"Beep"_s, u"2"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/b"_s}};
-    QCOMPARE(reread(last), last);
-    QCOMPARE(bytesOf(m_path), QByteArray("[Startup]\nKurs=32\nBeep=2\nBrowser=2\nBPath=/b\n"));
+    Reads expected;
+    for (const auto& [key, value] : last)
+        expected.insert(key, value);
+    QCOMPARE(reread(expected), expected);
+    QByteArray lines = "[Startup]\n";
+    for (const auto& [key, value] : last)
+        lines += key.toUtf8() + '=' + value.toUtf8() + '\n';
+    QCOMPARE(bytesOf(m_path), lines);
 }
 
 void tst_SettingsStore::nativeStoreIsTheXdgFile()
