@@ -277,6 +277,21 @@ QByteArray iniValue(const QString& text)
     return escaped.toUtf8();
 }
 
+SettingValues latestValues(const SettingValues& values)
+{
+    SettingValues latest;
+    for (const auto& [key, value] : values) {
+        Q_ASSERT(isPlainName(key));
+        const auto known = std::find_if(latest.begin(), latest.end(),
+                                        [&key = key](const auto& entry) { return entry.first == key; });
+        if (known == latest.end())
+            latest.append({key, value});
+        else
+            known->second = value;
+    }
+    return latest;
+}
+
 QByteArray withIniValues(QByteArrayView file, const QString& section, const SettingValues& values)
 {
     Q_ASSERT(isPlainName(section));
@@ -304,17 +319,7 @@ QByteArray withIniValues(QByteArrayView file, const QString& section, const Sett
         }
     }
 
-    // A later text of a key wins.
-    SettingValues latest;
-    for (const auto& [key, value] : values) {
-        Q_ASSERT(isPlainName(key));
-        const auto known = std::find_if(latest.begin(), latest.end(),
-                                        [&key = key](const auto& entry) { return entry.first == key; });
-        if (known == latest.end())
-            latest.append({key, value});
-        else
-            known->second = value;
-    }
+    const SettingValues latest = latestValues(values);
 
     const QByteArray lineEnd = lineEndOf(data);
     const QString sectionPrefixText = section + u'/';

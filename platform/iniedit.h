@@ -16,6 +16,9 @@ namespace miv {
 // same text. Keys and the section are plain names (letters, digits, "_-.").
 QByteArray withIniValues(QByteArrayView file, const QString& section, const SettingValues& values);
 
+// Each key once, in the order of its first text, with its last text.
+SettingValues latestValues(const SettingValues& values);
+
 // What QSettings reads back as `text`.
 QByteArray iniValue(const QString& text);
 

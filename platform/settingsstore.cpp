@@ -363,15 +363,7 @@ void SettingsStore::write(const QString& section, const SettingValues& values)
 // holds one whole write or the one before.
 void SettingsStore::writeToFile(const QString& section, const SettingValues& values)
 {
-    SettingValues latest;
-    for (const auto& [key, value] : values) {
-        const auto known = std::find_if(latest.begin(), latest.end(),
-                                        [&key = key](const auto& entry) { return entry.first == key; });
-        if (known == latest.end())
-            latest.append({key, value});
-        else
-            known->second = value;
-    }
+    const SettingValues latest = latestValues(values);
     const Current current = inspect(m_location);
     if (!current.refusal.isEmpty())
         throw Failure(current.refusal);
