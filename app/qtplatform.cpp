@@ -2,8 +2,8 @@
 
 #include "eventsound.h"
 #include "failure.h"
-#include "process.h"
 #include "settingsstore.h"
+#include "startprogram.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -30,6 +30,25 @@ if git ls-files -z -- '*.cpp' '*.h' | grep -zE "^$folders/" | xargs -0 grep -nE 
     exit 1
 fi
 
+# Each library puts its own folder first on the include path, so a project
+# header named like a system one (the C runtime's <process.h>, which mingw's
+# <pthread.h> includes) would be found in its place. Windows compares names
+# without case. Every compiler here is asked for its system folders.
+echo "header names" >&2
+for compiler in c++ clang++ x86_64-w64-mingw32-g++-posix; do
+    command -v "$compiler" >/dev/null || continue
+    "$compiler" -x c++ -E -v /dev/null 2>&1 >/dev/null |
+        sed -n '/^#include <\.\.\.> search starts here:/,/^End of search list\./s/^ //p'
+done | while read -r folder; do
+    find "$folder" -maxdepth 1 \( -type f -o -type l \) -printf '%f\n' 2>/dev/null
+done | tr '[:upper:]' '[:lower:]' | sort -u >"$work/system-headers"
+git ls-files -- '*.h' '*.h.in' | grep -E "^$folders/" | xargs -n 1 basename | sed 's/\.in$//' |
+    tr '[:upper:]' '[:lower:]' | sort -u >"$work/own-headers"
+if comm -12 "$work/own-headers" "$work/system-headers" | grep .; then
+    echo "These project headers have a system header's name: rename them." >&2
+    exit 1
+fi
+
 # tidy DATABASE-FOLDER FILE-REGEX: the findings alone, and only when there are some.
 tidy() {
     echo "clang-tidy: $1" >&2

@@ -1,4 +1,4 @@
-#include "process.h"
+#include "startprogram.h"
 
 #include "failure.h"
 
