@@ -66,7 +66,13 @@ int run(QApplication& app, QtPlatform& platform, const BeforeShow& beforeShow)
         form->close();
         QCoreApplication::exit(0);
     };
-    auto signalWatcher = std::make_unique<SignalWatcher>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
+#ifdef Q_OS_UNIX
+    const std::initializer_list<int> closingSignals{SIGTERM, SIGINT, SIGHUP};
+#else
+    // Windows has no SIGHUP, and a logout reaches a window program as a session end.
+    const std::initializer_list<int> closingSignals{};
+#endif
+    auto signalWatcher = std::make_unique<SignalWatcher>(closingSignals);
     QObject::connect(signalWatcher.get(), &SignalWatcher::caught, form.get(),
                      [&] { closeFromOutside(CloseOrigin::Signal); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, form.get(),
