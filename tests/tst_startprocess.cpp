@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +26,16 @@ using namespace miv;
 namespace {
 
 const QString address = QStringLiteral("http://") + QString::fromUtf16(build::homePageAddress);
+
+// Windows starts only files named as programs.
+QString exe(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return name + QStringLiteral(".exe");
+#else
+    return name;
+#endif
+}
 
 // What a message box showed before it was closed, as a user would by pressing OK.
 struct SeenBox
@@ -62,10 +73,12 @@ private slots:
 
 private:
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
-    // A small shell script that stands in for a browser and appends what it was started with to the log.
-    void writeStandIn(const QString& relative, const QString& tag);
+    // A copy of the stand-in program, which appends the path it was started from
+    // and what it was started with to the log.
+    void writeStandIn(const QString& relative);
     QString log() const;
-    QString expectedRecord(const QString& tag, qint64 pid) const;
+    // What the stand-in at this path logs when it is started with the address.
+    QString expectedRecord(const QString& relative, const QString& pid) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_workingFolder;
@@ -84,35 +97,26 @@ void tst_StartProcess::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY2(!m_dir->path().contains(u'\''), "the stand-in quotes its log's path in single quotes");
+    qputenv("MIV_STANDIN_LOG", QFile::encodeName(QDir::toNativeSeparators(path(QStringLiteral("log")))));
 }
 
 void tst_StartProcess::cleanup()
 {
     QDir::setCurrent(m_workingFolder);
     qputenv("PATH", m_searchPath);
+    qunsetenv("MIV_STANDIN_LOG");
     QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
     m_dir.reset();
 }
 
-void tst_StartProcess::writeStandIn(const QString& relative, const QString& tag)
+void tst_StartProcess::writeStandIn(const QString& relative)
 {
     const QString file = path(relative);
     QVERIFY(QDir().mkpath(file.left(file.lastIndexOf(u'/'))));
-    QFile script(file);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\n"
-                                "{\n"
-                                "  printf 'start %s %s\\n' '%1' \"$$\"\n"
-                                "  printf 'argc %s\\n' \"$#\"\n"
-                                "  for a in \"$@\"; do printf 'arg %s\\n' \"$a\"; done\n"
-                                "  printf 'end %s\\n' \"$$\"\n"
-                                "} >> '%2'\n")
-                     .arg(tag, path(QStringLiteral("log")))
-                     .toUtf8());
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::copy(QStringLiteral(MIV_STANDIN), file));
+    QVERIFY(QFile::setPermissions(file,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 }
 
 QString tst_StartProcess::log() const
@@ -123,9 +127,16 @@ QString tst_StartProcess::log() const
     return QString::fromUtf8(file.readAll());
 }
 
-QString tst_StartProcess::expectedRecord(const QString& tag, qint64 pid) const
+QString tst_StartProcess::expectedRecord(const QString& relative, const QString& pid) const
 {
-    return QStringLiteral("start %1 %2\nargc 1\narg %3\nend %2\n").arg(tag).arg(pid).arg(address);
+#ifdef Q_OS_WIN
+    // The browser is asked to start minimised with the focus (SW_SHOWMINIMIZED).
+    const QString shown = QStringLiteral("show 2\n");
+#else
+    const QString shown;
+#endif
+    return QStringLiteral("start %1 %2\nargc 1\narg %3\n%4end %2\n")
+        .arg(QDir::toNativeSeparators(QFileInfo(path(relative)).canonicalFilePath()), pid, address, shown);
 }
 
 void tst_StartProcess::startsExactlyThePath_data()
@@ -139,26 +150,26 @@ void tst_StartProcess::startsExactlyThePath_data()
 
     const QStringList none;
     QTest::newRow("spaces inside, a program planted at the first word")
-        << "my browser/run"
-        << "my browser/run" << QStringList{"my"} << none << QString() << false;
+        << exe("my browser/run") << exe("my browser/run") << QStringList{exe("my")} << none << QString() << false;
     QTest::newRow("a program planted at every space")
-        << "my web browser/bin/run it"
-        << "my web browser/bin/run it" << QStringList{"my", "my web", "my web browser/bin/run"} << none << QString()
-        << false;
+        << exe("my web browser/bin/run it") << exe("my web browser/bin/run it")
+        << QStringList{exe("my"), exe("my web"), exe("my web browser/bin/run")} << none << QString() << false;
+#ifndef Q_OS_WIN // Windows drops a trailing space from a file's name
     QTest::newRow("a trailing space belongs to the name")
         << "my browser/run "
         << "my browser/run " << QStringList{"my browser/run", "my"} << none << QString() << false;
+#endif
     QTest::newRow("a leading space belongs to the name, from the working folder")
-        << " run"
-        << " run" << QStringList{"run"} << none << QString() << true;
+        << exe(" run") << exe(" run") << QStringList{exe("run")} << none << QString() << true;
     QTest::newRow("a bare name is taken from the working folder, not from PATH")
-        << "run"
-        << "run" << QStringList{"on path/run"} << none << QString("on path") << true;
+        << exe("run") << exe("run") << QStringList{exe("on path/run")} << none << QString("on path") << true;
+#ifndef Q_OS_WIN // QFile::link makes a shortcut there, which no path goes through
     // The path used to be tidied up, turning "link/.." into the folder the link stands in.
     QTest::newRow("a symlinked folder and '..' are followed as the system follows them")
         << "link/../my browser/run"
         << "deep/my browser/run" << QStringList{"my browser/run"} << QStringList{"link", "deep/inner"} << QString()
         << false;
+#endif
 }
 
 void tst_StartProcess::startsExactlyThePath()
@@ -170,15 +181,16 @@ void tst_StartProcess::startsExactlyThePath()
     QFETCH(QString, searchFolder);
     QFETCH(bool, relative);
 
-    writeStandIn(file, QStringLiteral("browser"));
+    writeStandIn(file);
     for (const QString& program : std::as_const(planted))
-        writeStandIn(program, QStringLiteral("planted"));
+        writeStandIn(program);
     if (!symlink.isEmpty()) {
         QVERIFY(QDir().mkpath(path(symlink[1])));
         QVERIFY(QFile::link(path(symlink[1]), path(symlink[0])));
     }
     if (!searchFolder.isEmpty())
-        qputenv("PATH", QFile::encodeName(path(searchFolder)) + ':' + m_searchPath);
+        qputenv("PATH",
+                QFile::encodeName(QDir::toNativeSeparators(path(searchFolder)) + QDir::listSeparator()) + m_searchPath);
     if (relative)
         QVERIFY(QDir::setCurrent(m_dir->path()));
 
@@ -188,7 +200,7 @@ void tst_StartProcess::startsExactlyThePath()
 
     QVERIFY(pid > 0);
     // Started once, with the address as its one argument; nothing planted ran.
-    QTRY_COMPARE(log(), expectedRecord(QStringLiteral("browser"), pid));
+    QTRY_COMPARE(log(), expectedRecord(file, QString::number(pid)));
 }
 
 void tst_StartProcess::refusesWhatIsNoProgram_data()
@@ -202,9 +214,7 @@ void tst_StartProcess::refusesWhatIsNoProgram_data()
     QTest::newRow("a file that may not be executed") << "my browser/run"
                                                      << "#!/bin/sh\nexit 0\n"
                                                      << false;
-    QTest::newRow("an executable file that is no program") << "my browser/run"
-                                                           << "no program\n"
-                                                           << true;
+    QTest::newRow("an executable file that is no program") << exe("my browser/run") << "no program\n" << true;
     QTest::newRow("an empty path") << "" << QString() << false;
     QTest::newRow("a bare name found only on PATH") << "sh" << QString() << false;
 }
@@ -236,25 +246,27 @@ void tst_StartProcess::refusesWhatIsNoProgram()
 
 void tst_StartProcess::linkStartsTheBrowser()
 {
-    writeStandIn(QStringLiteral("my browser/run"), QStringLiteral("browser"));
-    writeStandIn(QStringLiteral("my"), QStringLiteral("planted"));
+    const QString browser = exe(QStringLiteral("my browser/run"));
+    writeStandIn(browser);
+    writeStandIn(exe(QStringLiteral("my")));
     QtPlatform platform(path(QStringLiteral("settings.ini")));
     QList<SeenBox> seen;
     const test::ModalCloser<> closer(remember(seen));
     {
         Form1 form(platform);
         form.Option2->setChecked(true);
-        form.Text2->setText(path(QStringLiteral("my browser/run")));
+        form.Text2->setText(path(browser));
         form.SSTab1->setCurrentIndex(2);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         QTest::mouseClick(form.Label14, Qt::LeftButton);
 
-        QTRY_VERIFY(QRegularExpression(QStringLiteral("^start browser (\\d+)\nargc 1\narg %1\nend \\1\n$")
-                                           .arg(QRegularExpression::escape(address)))
-                        .match(log())
-                        .hasMatch());
+        // The pid is the browser's own, which the link does not report: read it from the record.
+        QTRY_VERIFY(log().endsWith(u'\n'));
+        const QRegularExpressionMatch pid = QRegularExpression(QStringLiteral("^start .* (\\d+)\n")).match(log());
+        QVERIFY(pid.hasMatch());
+        QCOMPARE(log(), expectedRecord(browser, pid.captured(1)));
         QVERIFY(seen.isEmpty());
         // The form is destroyed without closing, so nothing is saved either.
         QVERIFY(!QFile::exists(path(QStringLiteral("settings.ini"))));
