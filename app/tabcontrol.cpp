@@ -134,7 +134,11 @@ void TabControl::paintEvent(QPaintEvent* event)
     Q_UNUSED(event)
     QStylePainter painter(this);
     const QStyleOptionTabWidgetFrame frame = frameOption();
+    // The Vista style leaves the painter clipped to its page's contents after
+    // the frame, which kept the fill below off a strip inside the frame.
+    painter.save();
     painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+    painter.restore();
     // Styles fill the page lighter than the button face (Fusion does); the
     // page is the button face, as the strips beside the control are.
     const int line = frame.lineWidth;

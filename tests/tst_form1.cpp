@@ -518,7 +518,8 @@ void tst_Form1::look()
     const QPoint corner = form->Label2->geometry().topRight();
     QCOMPARE(page.pixelColor(corner + QPoint(-2, 2)), page.pixelColor(corner + QPoint(4, 2)));
     QVERIFY(form->Label10->wordWrap());
-    // Regression: the style drew the page lighter than the button face. Left of
+    // Regression: the style drew the page lighter than the button face, and the
+    // Vista style's clip kept the fill off a strip at the page's right. Left of
     // the labels, above the row of tabs and right of the fields lies bare page.
     const QColor buttonFace = system.color(QPalette::Button);
     for (const QPoint bare : {QPoint(4, 60), QPoint(4, page.height() - 24), QPoint(page.width() - 4, 60)})
