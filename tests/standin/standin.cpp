@@ -8,8 +8,9 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// CommandLineToArgvW; its header needs the types of <windows.h> first.
+#include <shellapi.h>
 
 namespace {
 
