@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 ensure_packages "${MIV_BUILD_PACKAGES[@]}" "${MIV_TEST_PACKAGES[@]}"
-ensure_locales ru_RU.UTF-8 en_US.UTF-8
+ensure_locales "${MIV_LOCALES[@]}"
 
 # The benchmarks are built too, so that they keep building and are linted; bench/run.sh runs them.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIV_BUILD_BENCH=ON >/dev/null

@@ -25,6 +25,8 @@ ensure_packages() {
     local wait=(-o DPkg::Lock::Timeout=900)
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" update -q >/dev/null
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+    # An install can upgrade locales, which drops the locales that localedef made.
+    ensure_locales "${MIV_LOCALES[@]}"
 }
 
 # ensure_locales NAME... (for example ru_RU.UTF-8): the tests read and write numbers in them.
@@ -37,6 +39,9 @@ ensure_locales() {
         "${sudo[@]}" localedef -i "${name%%.*}" -f UTF-8 "$name" >&2
     done
 }
+
+# The locales that the tests read and write numbers in.
+MIV_LOCALES=(ru_RU.UTF-8 en_US.UTF-8)
 
 # Packages that building and running Miv needs, Qt's own texts in Russian among them.
 MIV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation fonts-ocr-a fonts-dejavu-core
