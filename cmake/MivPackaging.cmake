@@ -32,6 +32,27 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # when the first beep is due, its PulseAudio back end (PipeWire answers it
     # too) and the sound theme.
     string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", libcanberra0, libcanberra-pulse, sound-theme-freedesktop")
+elseif(WIN32)
+    # An installer as Windows users expect one: Program Files, a Start-menu
+    # entry, and an entry in the installed programs with its uninstaller. It is
+    # 64-bit like miv.exe: a 32-bit one would need telling to use the 64-bit
+    # Program Files and registry, and a 32-bit Wine to be tested.
+    set(CPACK_GENERATOR NSIS)
+    set(CPACK_PACKAGE_FILE_NAME "Miv-${PROJECT_VERSION}-win64")
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY Miv)
+    set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Miv)
+    set(CPACK_NSIS_PACKAGE_NAME Miv)
+    set(CPACK_NSIS_DISPLAY_NAME Miv)
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/assets/miv.ico")
+    set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/assets/miv.ico")
+    set(CPACK_NSIS_INSTALLED_ICON_NAME miv.exe)
+    set(CPACK_NSIS_URL_INFO_ABOUT "${CPACK_PACKAGE_HOMEPAGE_URL}")
+    # The Start-menu entry starts miv.exe, which carries the icon; it sits at the top of the folder.
+    set(CPACK_PACKAGE_EXECUTABLES miv Miv)
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+    # The user's settings (HKEY_CURRENT_USER\Software\Miv) stay when Miv is uninstalled.
 else()
     set(CPACK_GENERATOR ZIP)
 endif()
