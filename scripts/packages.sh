@@ -72,3 +72,9 @@ MIV_TEST_PACKAGES+=(fcitx5 fcitx5-frontend-qt6 fcitx5-anthy)
 # Packages that bench/run.sh needs besides the build's: an X server without a
 # window manager, the Xlib headers of the closing helper, Google Benchmark.
 MIV_BENCH_PACKAGES=(locales python3 xvfb libx11-dev libbenchmark-dev)
+
+# Packages that scripts/windows.sh needs: the host's Qt tools (the cross build
+# runs them), the mingw-w64 compiler with POSIX threads, apt-get source's
+# unpacker, and NSIS for the installer.
+MIV_WINDOWS_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev xz-utils perl nsis)

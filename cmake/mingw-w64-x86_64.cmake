@@ -1,0 +1,29 @@
+# Cross-compiling for 64-bit Windows with Debian's mingw-w64, in its POSIX
+# threads flavour: Qt's threads need std::thread, which the win32 flavour lacks.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+
+set(MIV_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${MIV_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${MIV_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${MIV_MINGW_TRIPLE}-windres)
+
+# Libraries and headers come from the Windows side only (mingw's, and the
+# Windows Qt named by CMAKE_PREFIX_PATH); programs, the host's Qt tools among
+# them, from the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${MIV_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# `cmake --install` reads the DLLs that miv.exe imports with mingw's objdump.
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${MIV_MINGW_TRIPLE}-objdump)
+
+# CTest runs the Windows tests under Wine where it is installed.
+find_program(MIV_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(MIV_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${MIV_WINE})
+endif()
