@@ -106,6 +106,8 @@ void tst_StartProcess::cleanup()
     qputenv("PATH", m_searchPath);
     qunsetenv("MIV_STANDIN_LOG");
     QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    // Windows keeps a running program's file: a stand-in may still be ending.
+    QTRY_VERIFY(m_dir->remove());
     m_dir.reset();
 }
 
@@ -312,6 +314,8 @@ void tst_StartProcess::linkShowsTheStopBox()
         const QString standard; // the default browser, which is started by no path
 #endif
         const QString program = state == u"0" ? standard : field->text();
+        if (!standard.isNull() && state == u"0" && QFileInfo::exists(standard))
+            QSKIP("this machine has a browser at the standard place (Wine has one)");
         form.SSTab1->setCurrentIndex(2);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
