@@ -78,3 +78,6 @@ MIV_BENCH_PACKAGES=(locales python3 xvfb libx11-dev libbenchmark-dev)
 # unpacker, and NSIS for the installer.
 MIV_WINDOWS_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev xz-utils perl nsis)
+# Packages that scripts/wine-tests.sh needs: 64-bit Wine and its fonts, and
+# the end-to-end suite's X server, window manager and tools.
+MIV_WINE_PACKAGES=(wine64 fonts-wine locales python3 xvfb xauth openbox xdotool xclip wmctrl x11-utils imagemagick)

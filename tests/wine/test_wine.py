@@ -1,0 +1,316 @@
+"""The real miv.exe, as deployed, under Wine: the window, the converter, the registry, the homepage, the installer.
+
+Each test class has an Xvfb with openbox, a Wine prefix copied from the clean one that
+scripts/wine-tests.sh keeps (MIV_WINE_PRISTINE) and a wineserver, all its own and ended by
+process id. The deploy folder runs with nothing on WINEPATH: a DLL it lacks fails the start.
+Configuration from tests/wine/CMakeLists.txt: MIV_WINE_DEPLOY (the deploy folder),
+MIV_WINE_INSTALLER (the NSIS installer), MIV_WINE_STANDIN (the stand-in browser).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import uuid
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import mivdriver as d  # noqa: E402
+
+WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
+WINESERVER = os.environ.get("WINESERVER", "/usr/lib/wine/wineserver")
+PRISTINE = os.environ.get("MIV_WINE_PRISTINE", "")
+DEPLOY = os.environ.get("MIV_WINE_DEPLOY", "")
+INSTALLER = os.environ.get("MIV_WINE_INSTALLER", "")
+STANDIN = os.environ.get("MIV_WINE_STANDIN", "")
+KEY = "HKCU\\Software\\Miv\\Miv\\Startup"
+HOMEPAGE = "http://" + d.HOMEPAGE
+# Qt's windows platform sizes the window in device pixels; Wine has no frame of its own under openbox.
+SHOW_MINIMIZED = 2
+
+
+class Wine:
+    """A prefix and its wineserver, on a Display."""
+
+    def __init__(self, display, workdir):
+        self.display = display
+        self.prefix = os.path.join(workdir, "prefix")
+        shutil.copytree(PRISTINE, self.prefix, symlinks=True)
+        self.env = {"WINEPREFIX": self.prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
+                    "HOME": workdir, "LANG": d.LOCALE, "LC_ALL": d.LOCALE}
+        # Kept running between the programs (-p), ended with the display's other processes.
+        server = display.spawn([WINESERVER, "-f", "-p"], env=self.env, log="wineserver.log")
+
+        # It listens once it holds a socket (its folder's name differs between builds of Wine).
+        def listening():
+            folder = f"/proc/{server.pid}/fd"
+            try:
+                return any(os.readlink(os.path.join(folder, fd)).startswith("socket:") for fd in os.listdir(folder))
+            except OSError:
+                return False
+
+        d.wait_until(listening, "the wineserver to listen", on_timeout=lambda: ": " + display.log("wineserver.log"))
+        # The first program in a copied prefix brings its configuration up to date.
+        self.run("wineboot", "-u")
+
+    def stop(self):
+        # The programs that Wine starts by itself (services, devices, explorer) end
+        # with the server only when it takes them down; -k does, for this prefix alone.
+        subprocess.run([WINESERVER, "-k"], env={"PATH": d.TOOL_PATH, **self.env}, capture_output=True, timeout=30)
+
+    def drive_c(self, *parts):
+        return os.path.join(self.prefix, "drive_c", *parts)
+
+    def run(self, *argv, check=True):
+        """Runs a Windows program to its end: its exit status and output."""
+        # Into a file, not a pipe: a program that Wine starts on the way inherits
+        # the output and would hold a pipe open long after this one has ended.
+        with tempfile.TemporaryFile() as output:
+            process = subprocess.run([WINE, *argv], env={"PATH": d.TOOL_PATH, "DISPLAY": self.display.name, **self.env},
+                                     stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT, timeout=60)
+            output.seek(0)
+            text = output.read().decode(errors="replace")
+        if check and process.returncode != 0:
+            raise AssertionError(f"{argv} failed ({process.returncode}): {text}")
+        return subprocess.CompletedProcess(argv, process.returncode, text, "")
+
+    def reg_add(self, key, name, value):
+        self.run("reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
+
+    def reg_values(self, key):
+        """The string values of a registry key, or None when there is no such key."""
+        result = self.run("reg", "query", key, check=False)
+        if result.returncode != 0:
+            return None
+        values = {}
+        for line in result.stdout.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) >= 2 and parts[1].startswith("REG_"):
+                values[parts[0]] = parts[2] if len(parts) == 3 else ""
+        return values
+
+
+class WineMiv(d.Miv):
+    """One run of a miv.exe under Wine, seen from outside like the Linux one."""
+
+    def __init__(self, display, wine, program):
+        super().__init__(display, wine.prefix)
+        self.wine = wine
+        self.program = program
+
+    def start(self):
+        self.log_name = f"miv-{uuid.uuid4().hex[:8]}.log"
+        self.process = self.display.spawn([WINE, self.program], env={**self.wine.env, **self.extra_env},
+                                          log=self.log_name)
+        self.wid = d.wait_until(self._find_main_window, "the window named Miv to be mapped",
+                                timeout=30, on_timeout=self._diagnose)
+        d.wait_until(lambda: len(set(self.screenshot().data)) > 1, "the window to be drawn", on_timeout=self._diagnose)
+        self.activate()
+        return self
+
+    def activate(self):
+        """Brings the window to the front with the focus, as a user does by clicking on it."""
+        self.display.tool(["xdotool", "windowactivate", "--sync", str(self.wid)])
+        d.wait_until(lambda: self.display.active_window() == self.wid, "the Miv window to become active",
+                     on_timeout=self._diagnose)
+        # Under openbox, Wine takes the first click into a window that has just
+        # become active for the one that activates it, and gives it to no control.
+        self.settled()
+        self.click(4, 60)  # bare page
+        self.settled()
+
+    def tab_centres(self):
+        """The three captions' middles, found by their text: Wine's stand-in faces and the
+        Vista style's tab edges differ from the Linux look that the driver's edge finder knows."""
+        if self._tab_centres is None:
+            shot = self.screenshot()
+            row_top = d.TAB_CONTROL_SIZE[1] - d.TAB_ROW_HEIGHT
+            # Left of «Выход», which stands on the same row.
+            columns = [x for x in range(d.EXIT_LABEL_LEFT - 4)
+                       if any(sum(shot.pixel(x, y)) < 300 for y in range(row_top + 5, row_top + 16))]
+            words = []
+            for x in columns:
+                if words and x - words[-1][1] <= 12:  # a focus frame joins its caption
+                    words[-1][1] = x
+                else:
+                    words.append([x, x])
+            if len(words) != 3:
+                raise AssertionError(f"found {len(words)} captions in the row of tabs, not 3: "
+                                     f"{d.save_failure_screenshot(self.display)}")
+            self._tab_centres = [(a + b) / 2 for a, b in words]
+        return self._tab_centres, d.TAB_CONTROL_SIZE[1] - d.TAB_ROW_HEIGHT // 2
+
+    def settled(self):
+        previous = [None]
+
+        def unchanged():
+            shot = self.screenshot()
+            same = shot.data == previous[0]
+            previous[0] = shot.data
+            return shot if same else None
+
+        return d.wait_until(unchanged, "the window to stop changing", on_timeout=self._diagnose)
+
+    def settings(self):
+        return self.wine.reg_values(KEY)
+
+
+class WineTestCase(d.MivTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.wine = Wine(cls.display, cls.workdir)
+        cls.addClassCleanup(cls.wine.stop)
+
+    def start_miv(self, program=None, env=None):
+        miv = WineMiv(self.display, self.wine, program or os.path.join(DEPLOY, "miv.exe"))
+        miv.extra_env = dict(env or {})
+        self.addCleanup(miv.stop)
+        return miv.start()
+
+    def close(self, miv):
+        miv.close_box()
+        self.assertEqual(miv.wait_ended(timeout=20), 0)
+
+
+class DeployedTest(WineTestCase):
+    def test_window_and_conversion_each_way(self):
+        miv = self.start_miv()
+        self.assertEqual(miv.size(), d.CLIENT_SIZE)
+        self.assertEqual(miv.shown_tab(), d.MAIN)
+        sep = d.decimal_separator()
+        rows = [
+            ("to rubles", "25", "100", "1", "Label4", "txtR", "2500"),
+            ("to dollars, a fraction", "4", "1", "10", "Label5", "txtS", f"2{sep}5"),
+        ]
+        for name, rate, dollars, rubles, label, written, expected in rows:
+            with self.subTest(name):
+                for field, text in (("txtK", rate), ("txtS", dollars), ("txtR", rubles)):
+                    miv.set_field(field, text)
+                miv.click_control(label)
+                before = {"txtK": rate, "txtS": dollars, "txtR": rubles}
+                self.assertEqual({field: miv.read_field(field) for field in before}, {**before, written: expected})
+        with self.subTest("letters: the warning box, then 000"):
+            miv.set_field("txtS", "abc")
+            miv.click_control("Label4")
+            box = miv.wait_for_box("Ошибка")
+            miv.key("Return")
+            miv.wait_for_box_gone(box)
+            self.assertEqual([miv.read_field(field) for field in ("txtK", "txtS", "txtR")], ["000"] * 3)
+        self.close(miv)
+
+    def test_each_tab_in_the_button_face_with_its_controls_in_place(self):
+        colours = self.wine.reg_values("HKCU\\Control Panel\\Colors") or {}
+        button_face = tuple(int(part) for part in colours.get("ButtonFace", "").split()) or None
+        miv = self.start_miv()
+        miv.park_pointer()
+        width, height = d.CLIENT_SIZE
+        # Left of the labels, above the row of tabs, right of the fields: bare page on every tab.
+        bare = [(4, 60), (4, d.TAB_CONTROL_SIZE[1] - d.TAB_ROW_HEIGHT - 4), (d.TAB_CONTROL_SIZE[0] - 4, 60)]
+        for tab in (d.MAIN, d.OPTIONS, d.INFO):
+            with self.subTest(d.TAB_NAMES[tab]):
+                if tab != d.MAIN:
+                    miv.select_tab(tab)
+                    miv.park_pointer()
+                shot = miv.settled()
+                if d.OUTPUT:
+                    os.makedirs(d.OUTPUT, exist_ok=True)
+                    miv.screenshot(os.path.join(d.OUTPUT, f"wine-{d.TAB_NAMES[tab]}.png"))
+                # The tab's own marks (the fields' white, Check1's box, the link's blue) at their places.
+                self.assertEqual(miv.shown_tab(shot), tab)
+                page = {shot.pixel(x, y) for x, y in bare}
+                self.assertEqual(len(page), 1, f"the bare page is not one colour: {page}")
+                if button_face:
+                    self.assertEqual(page, {button_face})
+                self.assertFalse(d.is_white(page.pop()), "the page is white, not the button face")
+        self.assertEqual(miv.size(), (width, height))
+        self.close(miv)
+
+    def test_registry_values_are_shown_and_written_back_unchanged(self):
+        rate = f"31{d.decimal_separator()}5"
+        stored = {"Kurs": rate, "Beep": "1", "Browser": "2", "BPath": "C:\\Browsers\\my browser.exe"}
+        for name, value in stored.items():
+            self.wine.reg_add(KEY, name, value)
+        miv = self.start_miv()
+        self.assertEqual(miv.read_field("txtK"), rate)
+        miv.select_tab(d.OPTIONS)
+        self.assertEqual(miv.read_field("Text2"), stored["BPath"])
+        self.close(miv)
+        self.assertEqual(self.wine.reg_values(KEY), stored)
+
+    def test_homepage_starts_the_standard_browser_minimised_or_shows_the_stop_box(self):
+        for name in ("Beep", "Browser", "BPath"):
+            self.wine.run("reg", "delete", KEY, "/v", name, "/f", check=False)
+        standard = self.wine.drive_c("Program Files", "Internet Explorer", "iexplore.exe")
+        os.makedirs(os.path.dirname(standard), exist_ok=True)
+        shutil.copyfile(STANDIN, standard)
+        log = os.path.join(self.workdir, "browser.log")
+        miv = self.start_miv(env={"MIV_STANDIN_LOG": "Z:" + log.replace("/", "\\")})
+        miv.select_tab(d.INFO)
+        miv.click_control("Label14")
+        def logged():
+            if os.path.exists(log):
+                with open(log) as file:
+                    return file.read().endswith("\n")
+            return False
+
+        d.wait_until(logged, "the stand-in browser to be started", timeout=20, on_timeout=miv._diagnose)
+        with open(log) as file:
+            record = file.read().splitlines()
+        started = record[0].removeprefix("start ").rsplit(" ", 1)[0]
+        self.assertEqual(started.lower(), "c:\\program files\\internet explorer\\iexplore.exe")
+        self.assertEqual(record[1:4], ["argc 1", f"arg {HOMEPAGE}", f"show {SHOW_MINIMIZED}"])
+
+        with self.subTest("no browser at the standard place: the stop box"):
+            os.remove(standard)
+            # The browser took the focus; the user comes back to the window first.
+            miv.activate()
+            miv.click_control("Label14")
+            box = miv.wait_for_box("Miv")
+            miv.key("Return")
+            miv.wait_for_box_gone(box)
+        self.close(miv)
+
+
+class InstallerTest(WineTestCase):
+    def test_silent_install_start_and_uninstall(self):
+        self.wine.reg_add(KEY, "Kurs", "27")
+        self.wine.run(INSTALLER, "/S")
+        folder = self.wine.drive_c("Program Files", "Miv")
+        self.assertTrue(os.path.isfile(os.path.join(folder, "miv.exe")), os.listdir(self.wine.drive_c("Program Files")))
+        entry = self.wine.reg_values("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Miv")
+        self.assertIsNotNone(entry, "no entry in the installed programs")
+        self.assertEqual(entry.get("DisplayName"), "Miv")
+        self.assertEqual(entry.get("DisplayVersion"), os.environ.get("MIV_WINE_VERSION"))
+        self.assertEqual(entry.get("Publisher"), "Kir Vetrov")
+        uninstaller = entry.get("UninstallString", "").strip('"')
+        self.assertTrue(uninstaller.lower().startswith("c:\\program files\\miv\\"), uninstaller)
+        menu = self.wine.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Miv", "Miv.lnk")
+        self.assertTrue(os.path.isfile(menu), "no Start-menu entry")
+
+        miv = self.start_miv(os.path.join(folder, "miv.exe"))
+        self.assertEqual(miv.read_field("txtK"), "27")
+        self.close(miv)
+
+        # The uninstaller copies itself away and waits for nothing: wait for the folder to go.
+        self.wine.run("C:\\Program Files\\Miv\\Uninstall.exe", "/S")
+        d.wait_until(lambda: not os.path.exists(folder), "the program's folder to be removed", timeout=30)
+        self.assertIsNone(self.wine.reg_values("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Miv"))
+        self.assertFalse(os.path.exists(os.path.dirname(menu)), "the Start-menu entry is left")
+        self.assertEqual(self.wine.reg_values(KEY).get("Kurs"), "27", "the user's settings went with the program")
+
+
+def require_wine():
+    missing = [what for what, path in (("Wine", WINE), ("a clean prefix (scripts/wine-tests.sh makes it)", PRISTINE),
+                                       ("the deploy folder (scripts/windows.sh makes it)", DEPLOY),
+                                       ("the installer (scripts/windows.sh makes it)", INSTALLER)) if
+               not path or not os.path.exists(path)]
+    if missing:
+        print(f"Wine end-to-end test cannot run: no {', no '.join(missing)}", file=sys.stderr)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    require_wine()
+    d.BINARY = WINE  # the driver's own checks look for a program to start
+    d.main()
