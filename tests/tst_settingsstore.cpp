@@ -319,13 +319,19 @@ void tst_SettingsStore::fileIsReplacedNotRewritten()
     const QByteArray old
         = "[Startup]\nBPath=C:\\\\Program Files\\\\Netscape\\\\netscape.exe\nBeep=1\nBrowser=1\nKurs=25\n";
     QVERIFY(writeBytes(m_path, old));
+#ifndef Q_OS_WIN
+    // A reader of the old file reads it whole. Windows replaces no file that is
+    // open, as it deletes none: there only the new whole file can be seen.
     QFile oldFile(m_path);
     QVERIFY(oldFile.open(QIODevice::ReadOnly));
+#endif
 
     SettingsStore settings(m_path);
     settings.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, QString(5000, u'y')}});
 
+#ifndef Q_OS_WIN
     QCOMPARE(oldFile.readAll(), old);
+#endif
     QCOMPARE(bytesOf(m_path), "[Startup]\nBPath=" + QByteArray(5000, 'y') + "\nBeep=1\nBrowser=2\nKurs=31\n");
     QCOMPARE(entriesOf(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
 }
