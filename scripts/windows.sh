@@ -11,7 +11,6 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages "${MIV_WINDOWS_PACKAGES[@]}"
 
-readonly triple=x86_64-w64-mingw32
 readonly toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
@@ -121,6 +120,7 @@ build_qt() {
     local work
     work=$(mktemp -d "$cache/qt-build.XXXXXX")
     # A failed or interrupted build leaves nothing behind that looks finished.
+    # shellcheck disable=SC2064 # the folder is this call's own: expanded now
     trap "rm -rf '$work'" EXIT
     echo "Building Qt $qt_source_version for Windows into $qt_prefix (once per machine)" >&2
     fetch_qt_source "$work"

@@ -8,7 +8,6 @@
 #   scripts/wine-tests.sh [BUILD-FOLDER [CTEST-ARGUMENT...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 source scripts/packages.sh
 build=$(realpath "${1:-build-windows}")
 shift || true
@@ -61,7 +60,8 @@ trap 'exit 143' TERM INT
 Xvfb -displayfd 5 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 5>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$work/display")
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
 [ "$DISPLAY" != : ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 
 # One wineserver for every test, kept running between them (-p) and ended here.
