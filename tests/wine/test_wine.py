@@ -25,7 +25,7 @@ INSTALLER = os.environ.get("MIV_WINE_INSTALLER", "")
 STANDIN = os.environ.get("MIV_WINE_STANDIN", "")
 KEY = "HKCU\\Software\\Miv\\Miv\\Startup"
 HOMEPAGE = "http://" + d.HOMEPAGE
-# Qt's windows platform sizes the window in device pixels; Wine has no frame of its own under openbox.
+# SW_SHOWMINIMIZED: the browser is asked to start minimised with the focus.
 SHOW_MINIMIZED = 2
 
 
