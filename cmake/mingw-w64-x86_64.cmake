@@ -22,8 +22,10 @@ set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${MIV_MINGW_TRIPLE}-objdump)
 
-# CTest runs the Windows tests under Wine where it is installed.
+# CTest runs each Windows test under Wine where it is installed, through a
+# wrapper that gives the test a prefix, a wineserver and an X server of its own,
+# so that the tests can run side by side.
 find_program(MIV_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(MIV_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${MIV_WINE})
+    get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh ABSOLUTE)
 endif()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine: the Qt Test units as .exe on the
 # windows platform, and the end-to-end test of miv.exe and its installer.
-# The Wine prefix, its wineserver and the X server are this run's own, started
-# and ended by process id; a clean prefix is made once per Wine version and
-# copied for each run, so that no run sees another's registry.
+# Each test has a Wine prefix, a wineserver and an X server of its own, started
+# and ended by process id (scripts/wine-run.sh); a clean prefix is made once per
+# Wine version and copied for each test, so that no test sees another's
+# registry or takes another's focus, and the tests run side by side.
 #
 #   scripts/wine-tests.sh [BUILD-FOLDER [CTEST-ARGUMENT...]]
 set -euo pipefail
@@ -35,42 +36,31 @@ if [ ! -d "$pristine" ]; then
 fi
 export MIV_WINE_PRISTINE=$pristine
 
-work=$build/wine-run
-rm -rf "$work"
-mkdir -p "$work"
-cp -a "$pristine" "$work/prefix"
-export WINEPREFIX=$work/prefix
-
-pids=()
-stop() {
-    local pid
-    # The programs that Wine starts by itself (services, devices, explorer) end
-    # with the server only when it takes them down; -k does, for this prefix alone.
-    [ -d "$WINEPREFIX" ] && "$WINESERVER" -k 2>/dev/null || true
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+# Each test runs in a prefix, a wineserver and an X server of its own
+# (scripts/wine-run.sh, CTest's emulator), in a folder of its own under this one.
+runs=$build/wine-run
+export MIV_WINE_RUNS=$runs
+# What is left of a run that was killed before it could end its own processes
+# (CTest kills a test at its timeout with SIGKILL, or this script was killed):
+# the processes that carry its WINEPREFIX, and its folder.
+sweep() {
+    local run pid
+    for run in "$runs"/*/; do
+        [ -d "$run" ] || continue
+        run=${run%/}
+        if [ -d "$run/prefix" ]; then WINEPREFIX=$run/prefix timeout 30 "$WINESERVER" -k 2>/dev/null || true; fi
+        while read -r pid; do
+            if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$run/prefix"; then
+                kill "$pid" 2>/dev/null || true
+            fi
+        done < <(cat "$run/pids" 2>/dev/null)
+        rm -rf "$run"
     done
 }
-trap stop EXIT
-trap 'exit 143' TERM INT
-
-# The X server picks a free display and writes its number.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 5>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.1; done
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
-[ "$DISPLAY" != : ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-
-# One wineserver for every test, kept running between them (-p) and ended here.
-"$WINESERVER" -f -p >"$work/wineserver.log" 2>&1 &
-pids+=($!)
-# It listens once it holds a socket (its folder's name differs between builds of Wine).
-listening() { find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null | grep -q .; }
-for _ in $(seq 100); do listening "${pids[-1]}" && break; sleep 0.1; done
-listening "${pids[-1]}" || { echo "wineserver did not start: $(cat "$work/wineserver.log")" >&2; exit 1; }
+sweep
+rm -rf "$runs"
+mkdir -p "$runs"
+trap sweep EXIT
 
 # The tests find Qt's and the compiler's DLLs where the build found them.
 qt_prefix=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -81,9 +71,13 @@ WINEPATH=
 for folder in "${folders[@]}"; do WINEPATH+="Z:${folder//\//\\};"; done
 export WINEPATH
 
-# The first program in a copied prefix brings its configuration up to date,
-# which is no test's time.
-timeout 120 "$WINE" wineboot -u >"$work/wineboot.log" 2>&1
-
-# One at a time: the tests share the prefix's registry and the X server's focus.
-ctest --test-dir "$build" --output-on-failure -j 1 "$@"
+# The time goes in waiting for Wine to map windows, not in the processor: even
+# two cores gain from four tests at once.
+jobs=${MIV_WINE_JOBS:-$(nproc)}
+jobs=$((jobs < 4 ? 4 : jobs > 8 ? 8 : jobs))
+# In a session of its own, so that a signal to this script reaches every test,
+# and each run ends its own processes.
+setsid ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" &
+tests=$!
+trap 'kill -TERM -- -"$tests" 2>/dev/null; wait "$tests"; exit 143' TERM INT
+wait "$tests"

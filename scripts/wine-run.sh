@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine in a prefix, a wineserver and an X server
+# of its own, all started and ended here by process id, and exits with the
+# program's status. CTest puts it before every Windows test, so that the tests
+# can run side by side; scripts/wine-tests.sh sets what it reads:
+#   MIV_WINE_PRISTINE  the clean prefix, copied for this run
+#   MIV_WINE_RUNS      the folder for this run's own (removed at the end)
+#   MIV_WINE_BUDGET    seconds the whole run may take, below CTest's timeout, so
+#                      that it ends its own servers before CTest kills it
+#   WINEPATH           where the program finds Qt's and the compiler's DLLs
+#
+#   scripts/wine-run.sh PROGRAM [ARGUMENT...]
+set -euo pipefail
+: "${MIV_WINE_PRISTINE:?is not set: run the Windows tests with scripts/wine-tests.sh}"
+WINE=${WINE:-/usr/lib/wine/wine64}
+WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
+# No prompt to install Mono or Gecko, which nothing here needs; no debug chatter.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES-mscoree,mshtml=} WINEDEBUG=${WINEDEBUG--all}
+budget=${MIV_WINE_BUDGET:-0}
+# What is left of it, at least a second (timeout 0 would mean no limit).
+left() {
+    local rest=$((budget > 0 ? budget - SECONDS : 86400))
+    echo $((rest > 0 ? rest : 1))
+}
+
+runs=${MIV_WINE_RUNS:-${TMPDIR:-/tmp}}
+mkdir -p "$runs"
+work=$(mktemp -d "$runs/$(basename "$1" .exe).XXXXXX")
+export WINEPREFIX=$work/prefix
+
+pids=()
+# shellcheck disable=SC2317 # called by the trap below
+stop() {
+    local i
+    # The programs that Wine starts by itself (services, devices, explorer) end
+    # with the server only when it takes them down; -k does, for this prefix alone.
+    if [ -d "$WINEPREFIX" ]; then timeout 30 "$WINESERVER" -k 2>/dev/null || true; fi
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap stop EXIT
+trap 'exit 143' TERM INT HUP
+# Each carries this run's WINEPREFIX, by which wine-tests.sh ends what is left
+# of a run killed before it could end them itself.
+started() {
+    pids+=("$1")
+    echo "$1" >>"$work/pids"
+}
+
+cp -a "$MIV_WINE_PRISTINE" "$WINEPREFIX"
+
+# The X server picks a free display and writes its number.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+started $!
+for _ in $(seq 100); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.1; done
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+[ "$DISPLAY" != : ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+
+# One wineserver for the run, kept running between its programs (-p).
+"$WINESERVER" -f -p >"$work/wineserver.log" 2>&1 &
+started $!
+# It listens once it holds a socket (its folder's name differs between builds of Wine).
+listening() { find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null | grep -q .; }
+for _ in $(seq 100); do listening "${pids[-1]}" && break; sleep 0.1; done
+listening "${pids[-1]}" || { echo "wineserver did not start: $(cat "$work/wineserver.log")" >&2; exit 1; }
+
+# The first program in a copied prefix brings its configuration up to date
+# (some ten seconds), which is no test's time.
+timeout "$(left)" "$WINE" wineboot -u >"$work/wineboot.log" 2>&1
+
+# In the background, so that a signal to this script ends the run at once
+# rather than when the program ends.
+timeout -k 10 "$(left)" "$WINE" "$@" &
+started $!
+status=0
+wait "${pids[-1]}" || status=$?
+unset 'pids[-1]'
+[ "$status" != 124 ] || echo "wine-run.sh: $1 stopped after the run's $budget seconds" >&2
+exit "$status"
