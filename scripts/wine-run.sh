@@ -68,10 +68,6 @@ listening() { find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null | grep -q .; }
 for _ in $(seq 100); do listening "${pids[-1]}" && break; sleep 0.1; done
 listening "${pids[-1]}" || { echo "wineserver did not start: $(cat "$work/wineserver.log")" >&2; exit 1; }
 
-# The first program in a copied prefix brings its configuration up to date
-# (some ten seconds), which is no test's time.
-timeout "$(left)" "$WINE" wineboot -u >"$work/wineboot.log" 2>&1
-
 # In the background, so that a signal to this script ends the run at once
 # rather than when the program ends.
 timeout -k 10 "$(left)" "$WINE" "$@" &
