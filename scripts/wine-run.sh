@@ -64,9 +64,19 @@ export DISPLAY
 "$WINESERVER" -f -p >"$work/wineserver.log" 2>&1 &
 started $!
 # It listens once it holds a socket (its folder's name differs between builds of Wine).
-listening() { find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null | grep -q .; }
-for _ in $(seq 100); do listening "${pids[-1]}" && break; sleep 0.1; done
-listening "${pids[-1]}" || { echo "wineserver did not start: $(cat "$work/wineserver.log")" >&2; exit 1; }
+# find's own status is not asked: under pipefail, grep -q ending the pipe early
+# or a descriptor closing while find reads them would make a listening server
+# look silent.
+listening() { [ -n "$(find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null || true)" ]; }
+up=false
+for _ in $(seq 100); do
+    if listening "${pids[-1]}"; then
+        up=true
+        break
+    fi
+    sleep 0.1
+done
+$up || { echo "wineserver did not start: $(cat "$work/wineserver.log")" >&2; exit 1; }
 
 # In the background, so that a signal to this script ends the run at once
 # rather than when the program ends.
