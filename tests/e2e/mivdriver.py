@@ -332,6 +332,9 @@ def quiet_sound(folder):
 class Miv:
     """One run of the real program on a Display, seen only from outside."""
 
+    # How long a copy may take to reach the clipboard before the field is taken for empty.
+    copy_timeout = 2
+
     def __init__(self, display, home, scale=1, locale=None, env=None):
         self.display = display
         self.home = home
@@ -516,7 +519,7 @@ class Miv:
                 return (text,) if text != sentinel else None
 
             try:
-                return wait_until(copied, "the copied text", timeout=2)[0]
+                return wait_until(copied, "the copied text", timeout=self.copy_timeout)[0]
             except AssertionError:
                 return ""  # nothing was selected, so nothing was copied: the field is empty
         finally:

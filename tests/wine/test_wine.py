@@ -93,6 +93,10 @@ class Wine:
 class WineMiv(d.Miv):
     """One run of a miv.exe under Wine, seen from outside like the Linux one."""
 
+    # Wine hands a copy on to the X clipboard later than Qt does, the more so
+    # while other tests keep the machine busy: after 2 s a field read as empty.
+    copy_timeout = 10
+
     def __init__(self, display, wine, program):
         super().__init__(display, wine.prefix)
         self.wine = wine
