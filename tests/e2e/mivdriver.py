@@ -332,8 +332,11 @@ def quiet_sound(folder):
 class Miv:
     """One run of the real program on a Display, seen only from outside."""
 
-    # How long a copy may take to reach the clipboard before the field is taken for empty.
+    # How long a copy may take to reach the clipboard before the field is taken
+    # for empty, and how long each try waits before the field is clicked and
+    # copied again.
     copy_timeout = 2
+    copy_retry = 2
 
     def __init__(self, display, home, scale=1, locale=None, env=None):
         self.display = display
@@ -498,10 +501,13 @@ class Miv:
 
     def read_field(self, name):
         """The text of a field, read as a person would: click in it, select all, copy."""
-        self.click_control(name)
-        return self.copy(("ctrl+a", "ctrl+c"))
+        def press():
+            self.click_control(name)
+            self.key("ctrl+a", "ctrl+c")
 
-    def copy(self, keys):
+        return self.copy(press)
+
+    def copy(self, press):
         # A unique text of our own owns the clipboard first, so that what is read
         # afterwards is certainly what these keys copied and not an older copy.
         sentinel = f"miv-e2e-{uuid.uuid4().hex}"
@@ -512,16 +518,19 @@ class Miv:
             owner.stdin.write(sentinel.encode())
             owner.stdin.close()
             wait_until(lambda: self.clipboard() == sentinel, "xclip to own the clipboard")
-            self.key(*keys)
 
             def copied():
                 text = self.clipboard()
                 return (text,) if text != sentinel else None
 
-            try:
-                return wait_until(copied, "the copied text", timeout=self.copy_timeout)[0]
-            except AssertionError:
-                return ""  # nothing was selected, so nothing was copied: the field is empty
+            deadline = time.monotonic() + self.copy_timeout
+            while True:
+                press()
+                try:
+                    return wait_until(copied, "the copied text", timeout=self.copy_retry)[0]
+                except AssertionError:
+                    if time.monotonic() >= deadline:
+                        return ""  # nothing was selected, so nothing was copied: the field is empty
         finally:
             stop_process(owner, grace=1)
 

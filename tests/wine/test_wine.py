@@ -95,7 +95,11 @@ class WineMiv(d.Miv):
 
     # Wine hands a copy on to the X clipboard later than Qt does, the more so
     # while other tests keep the machine busy: after 2 s a field read as empty.
-    copy_timeout = 10
+    # Once in a busy run, a copy made just after the warning box closed never
+    # reached it (the window's first click after the box, or Wine taking in
+    # xclip's text after the copy); the field is clicked and copied again.
+    copy_timeout = 12
+    copy_retry = 4
 
     def __init__(self, display, wine, program):
         super().__init__(display, wine.prefix)
