@@ -14,7 +14,8 @@ enum class MessageStyle {
     Exclamation = 48, // warning icon, OK alone
 };
 
-// The one window state the program asks of a program it starts.
+// The one window state the program asks of a program it starts; the value is
+// the show command that Windows takes (SW_SHOWMINIMIZED).
 enum class WindowState {
     MinimizedWithFocus = 2,
 };

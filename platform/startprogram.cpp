@@ -28,7 +28,7 @@ qint64 startProgram(const QString& program, const QString& argument, WindowState
     process.setProgram(QDir::toNativeSeparators(file.absoluteFilePath()));
     process.setCreateProcessArgumentsModifier([state](QProcess::CreateProcessArguments* args) {
         args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        args->startupInfo->wShowWindow = state == WindowState::MinimizedWithFocus ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+        args->startupInfo->wShowWindow = static_cast<WORD>(state); // SW_SHOWMINIMIZED
     });
 #else
     // The checked path goes to exec as it is: tidying "link/.." by name could name
