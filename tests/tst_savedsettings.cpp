@@ -84,6 +84,8 @@ private:
     // Another run on the file: QSettings keeps a file that it has read by its
     // name, so the next run reads a copy under a new name, from the disk.
     std::unique_ptr<QtPlatform> nextRun();
+    // Closes the window, which saves, and checks that the next run shows what it showed.
+    void closeAndComeBack(Form1& form);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
@@ -104,6 +106,16 @@ std::unique_ptr<QtPlatform> tst_SavedSettings::nextRun()
     if (QFile::exists(m_path))
         QFile::copy(m_path, copy);
     return std::make_unique<QtPlatform>(copy);
+}
+
+void tst_SavedSettings::closeAndComeBack(Form1& form)
+{
+    const Shown left = shown(form);
+    QVERIFY(form.close());
+    QCOMPARE(form.unloadFailure().value_or(QString()), QString());
+    const auto platform = nextRun();
+    const Form1 again(*platform);
+    QCOMPARE(shown(again), left);
 }
 
 void tst_SavedSettings::roundTripThroughRestart_data()
@@ -135,24 +147,15 @@ void tst_SavedSettings::roundTripThroughRestart()
     QFETCH(int, choice);
     QFETCH(QString, path);
 
-    Shown left;
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.txtK->setText(rate);
-        setCheckValue(form.Check1, check1);
-        (choice == 2 ? form.Option2 : form.Option1)->setChecked(true);
-        setCheckValue(form.Check2, choice == 1 ? 1 : 0);
-        if (choice != 0)
-            (choice == 2 ? form.Text2 : form.Text1)->setText(path);
-        left = shown(form);
-        QVERIFY(form.close());
-        QCOMPARE(form.unloadFailure().value_or(QString()), QString());
-    }
-
-    const auto platform = nextRun();
-    Form1 again(*platform);
-    QCOMPARE(shown(again), left);
+    QtPlatform platform(m_path);
+    Form1 form(platform);
+    form.txtK->setText(rate);
+    setCheckValue(form.Check1, check1);
+    (choice == 2 ? form.Option2 : form.Option1)->setChecked(true);
+    setCheckValue(form.Check2, choice == 1 ? 1 : 0);
+    if (choice != 0)
+        (choice == 2 ? form.Text2 : form.Text1)->setText(path);
+    closeAndComeBack(form);
 }
 
 void tst_SavedSettings::fileIsUtf8()
@@ -309,23 +312,15 @@ void tst_SavedSettings::unusableFile()
     QFETCH(bool, option1);
 
     QVERIFY(writeBytes(m_path, file));
-    Shown left;
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.txtK->text(), rate);
-        QCOMPARE(checkValue(form.Check1), check1);
-        QCOMPARE(form.Option1->isChecked(), option1);
-        QCOMPARE(bytesOf(m_path), file);
-        left = shown(form);
-        QVERIFY(form.close());
-        QCOMPARE(form.unloadFailure().value_or(QString()), QString());
-    }
-    const auto platform = nextRun();
-    Form1 again(*platform);
-    QCOMPARE(shown(again), left);
+    QtPlatform platform(m_path);
+    Form1 form(platform);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.txtK->text(), rate);
+    QCOMPARE(checkValue(form.Check1), check1);
+    QCOMPARE(form.Option1->isChecked(), option1);
+    QCOMPARE(bytesOf(m_path), file);
+    closeAndComeBack(form);
 }
 
 void tst_SavedSettings::unusableFileIsLeftAlone_data()
