@@ -501,15 +501,8 @@ class Miv:
 
     def read_field(self, name):
         """The text of a field, read as a person would: click in it, select all, copy."""
-        def press():
-            self.click_control(name)
-            self.key("ctrl+a", "ctrl+c")
-
-        return self.copy(press)
-
-    def copy(self, press):
         # A unique text of our own owns the clipboard first, so that what is read
-        # afterwards is certainly what these keys copied and not an older copy.
+        # afterwards is certainly what this copy made and not an older copy.
         sentinel = f"miv-e2e-{uuid.uuid4().hex}"
         owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
                                  env={"PATH": TOOL_PATH, "DISPLAY": self.display.name}, stdin=subprocess.PIPE,
@@ -525,7 +518,8 @@ class Miv:
 
             deadline = time.monotonic() + self.copy_timeout
             while True:
-                press()
+                self.click_control(name)
+                self.key("ctrl+a", "ctrl+c")
                 try:
                     return wait_until(copied, "the copied text", timeout=self.copy_retry)[0]
                 except AssertionError:
