@@ -64,6 +64,8 @@ EXIT_LABEL_LEFT, EXIT_LABEL_TOP = 3840 // 15, 2400 // 15
 MAIN, OPTIONS, INFO = 0, 1, 2
 TAB_NAMES = {MAIN: "main", OPTIONS: "options", INFO: "info"}
 STANDARD_MSIE = "C:\\Program Files\\Internet Explorer\\iexplore.exe"
+# The converter's fields, in the order rate, dollars, rubles.
+CONVERTER_FIELDS = ("txtK", "txtS", "txtR")
 
 
 def px(twips):
@@ -435,6 +437,12 @@ class Miv:
     def wait_for_box_gone(self, wid):
         wait_until(lambda: wid not in [w for w, _ in self.windows()], "the box to go away", on_timeout=self._diagnose)
 
+    def dismiss_box(self, title):
+        """Waits for the box titled `title` and closes it with Enter, as a user does."""
+        box = self.wait_for_box(title)
+        self.key("Return")
+        self.wait_for_box_gone(box)
+
     def other_windows(self):
         return [(wid, name) for wid, name in self.windows() if wid != self.wid]
 
@@ -527,6 +535,14 @@ class Miv:
                         return ""  # nothing was selected, so nothing was copied: the field is empty
         finally:
             stop_process(owner, grace=1)
+
+    def fill_converter(self, rate, dollars, rubles):
+        for field, text in zip(CONVERTER_FIELDS, (rate, dollars, rubles)):
+            self.set_field(field, text)
+
+    def read_converter(self):
+        """The rate, dollars and rubles as their fields show them, by field name."""
+        return {field: self.read_field(field) for field in CONVERTER_FIELDS}
 
     def clipboard(self):
         return self.display.tool(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"], check=False)

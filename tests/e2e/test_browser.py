@@ -101,9 +101,7 @@ class BrowserTest(d.MivTestCase):
         os.makedirs(empty)
         miv = self.start_with_path(home, empty)
         self.click_link(miv)
-        box = miv.wait_for_box("Miv")
-        miv.key("Return")
-        miv.wait_for_box_gone(box)
+        miv.dismiss_box("Miv")
         self.assertEqual(miv.process.poll(), None, "miv goes on after the box")
 
     def test_browser_that_cannot_start_gives_box_titled_miv(self):
@@ -112,9 +110,7 @@ class BrowserTest(d.MivTestCase):
         miv = self.start_miv(home)
         self.choose_path(miv, "Text2", missing)
         self.click_link(miv)
-        box = miv.wait_for_box("Miv")
-        miv.key("Return")
-        miv.wait_for_box_gone(box)
+        miv.dismiss_box("Miv")
         # The user can correct the path: it is still there.
         miv.select_tab(d.OPTIONS)
         self.assertEqual(miv.read_field("Text2"), missing)

@@ -24,12 +24,10 @@ class ConversionTest(d.MivTestCase):
         ]
         for name, rate, dollars, rubles, label, written, expected in rows:
             with self.subTest(name):
-                for field, text in (("txtK", rate), ("txtS", dollars), ("txtR", rubles)):
-                    miv.set_field(field, text)
+                miv.fill_converter(rate, dollars, rubles)
                 miv.click_control(label)
-                before = {"txtK": rate, "txtS": dollars, "txtR": rubles}
-                after = {field: miv.read_field(field) for field in before}
-                self.assertEqual(after, {**before, written: expected})
+                before = dict(zip(d.CONVERTER_FIELDS, (rate, dollars, rubles)))
+                self.assertEqual(miv.read_converter(), {**before, written: expected})
 
     def test_input_error_box_then_fields_read_000(self):
         miv = self.start_miv()
@@ -41,13 +39,10 @@ class ConversionTest(d.MivTestCase):
         ]
         for name, rate, dollars, rubles, label in rows:
             with self.subTest(name):
-                for field, text in (("txtK", rate), ("txtS", dollars), ("txtR", rubles)):
-                    miv.set_field(field, text)
+                miv.fill_converter(rate, dollars, rubles)
                 miv.click_control(label)
-                box = miv.wait_for_box("Ошибка")
-                miv.key("Return")
-                miv.wait_for_box_gone(box)
-                self.assertEqual([miv.read_field(field) for field in ("txtK", "txtS", "txtR")], ["000"] * 3)
+                miv.dismiss_box("Ошибка")
+                self.assertEqual(miv.read_converter(), dict.fromkeys(d.CONVERTER_FIELDS, "000"))
 
     def test_pasted_result_past_the_limit_is_refused(self):
         # Regression: the ten-digit result pasted into the dollars was cut to nine digits.

@@ -146,10 +146,8 @@ def convert(test, miv, label, field, expected):
 def failed_conversion(test, miv):
     miv.set_field("txtK", "")
     miv.click_control("Label4")
-    box = miv.wait_for_box("Ошибка")
-    miv.key("Return")
-    miv.wait_for_box_gone(box)
-    test.assertEqual([miv.read_field(name) for name in ("txtK", "txtS", "txtR")], ["000"] * 3)
+    miv.dismiss_box("Ошибка")
+    test.assertEqual(miv.read_converter(), dict.fromkeys(d.CONVERTER_FIELDS, "000"))
 
 
 def check_beep_switch(test, miv):

@@ -193,18 +193,15 @@ class DeployedTest(WineTestCase):
         ]
         for name, rate, dollars, rubles, label, written, expected in rows:
             with self.subTest(name):
-                for field, text in (("txtK", rate), ("txtS", dollars), ("txtR", rubles)):
-                    miv.set_field(field, text)
+                miv.fill_converter(rate, dollars, rubles)
                 miv.click_control(label)
-                before = {"txtK": rate, "txtS": dollars, "txtR": rubles}
-                self.assertEqual({field: miv.read_field(field) for field in before}, {**before, written: expected})
+                before = dict(zip(d.CONVERTER_FIELDS, (rate, dollars, rubles)))
+                self.assertEqual(miv.read_converter(), {**before, written: expected})
         with self.subTest("letters: the warning box, then 000"):
             miv.set_field("txtS", "abc")
             miv.click_control("Label4")
-            box = miv.wait_for_box("Ошибка")
-            miv.key("Return")
-            miv.wait_for_box_gone(box)
-            self.assertEqual([miv.read_field(field) for field in ("txtK", "txtS", "txtR")], ["000"] * 3)
+            miv.dismiss_box("Ошибка")
+            self.assertEqual(miv.read_converter(), dict.fromkeys(d.CONVERTER_FIELDS, "000"))
         self.close(miv)
 
     def test_each_tab_in_the_button_face_with_its_controls_in_place(self):
@@ -274,9 +271,7 @@ class DeployedTest(WineTestCase):
             # The browser took the focus; the user comes back to the window first.
             miv.activate()
             miv.click_control("Label14")
-            box = miv.wait_for_box("Miv")
-            miv.key("Return")
-            miv.wait_for_box_gone(box)
+            miv.dismiss_box("Miv")
         self.close(miv)
 
 
