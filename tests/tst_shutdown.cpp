@@ -52,27 +52,6 @@ bool catches(qint64 pid, int signalNumber)
     return false;
 }
 
-// Run as `tst_shutdown --changed RATE PATH`, this program is Miv with a window in
-// which the user has typed RATE, unchecked Check1 and chosen MSIE at PATH: a
-// close then has something to save. Started as a child, it is closed by signals.
-const char* const changedMode = "--changed";
-
-int runChanged(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    setUpApplication(app);
-    QtPlatform platform;
-    const QString rate = QString::fromLocal8Bit(argv[2]);
-    const QString path = QString::fromLocal8Bit(argv[3]);
-    return run(app, platform, [&](Form1& form) {
-        form.txtK->setText(rate);
-        setCheckValue(form.Check1, 0);
-        form.Option1->setChecked(true);
-        setCheckValue(form.Check2, 1);
-        form.Text1->setText(path);
-    });
-}
-
 } // namespace
 
 class tst_Shutdown : public QObject
@@ -93,7 +72,7 @@ private slots:
 
 private:
     // Miv as the user starts it, with its settings and runtime folders in m_home.
-    // Miv itself, or with `changes` (a rate and a path) the window that `--changed` makes.
+    // Miv itself, or with `changes` (a rate and a path) miv_changed, whose window has something to save.
     void startMiv(QProcess& miv, const QStringList& changes = {});
     void stop(QProcess& miv, int signalNumber);
 
@@ -165,9 +144,8 @@ void tst_Shutdown::startMiv(QProcess& miv, const QStringList& changes)
     environment.insert(u"XDG_CONFIG_HOME"_s, m_home->filePath(u"config"_s));
     environment.insert(u"XDG_RUNTIME_DIR"_s, m_home->filePath(u"runtime"_s));
     miv.setProcessEnvironment(environment);
-    miv.setProgram(changes.isEmpty() ? QStringLiteral(MIV_BINARY) : QCoreApplication::applicationFilePath());
-    if (!changes.isEmpty())
-        miv.setArguments(QStringList{QString::fromLatin1(changedMode)} + changes);
+    miv.setProgram(changes.isEmpty() ? QStringLiteral(MIV_BINARY) : QStringLiteral(MIV_CHANGED));
+    miv.setArguments(changes);
     miv.start();
     QVERIFY2(miv.waitForStarted(), qPrintable(miv.errorString()));
 }
@@ -411,13 +389,5 @@ void tst_Shutdown::killDuringSaveLeavesOneWholeSet()
 #endif
 }
 
-int main(int argc, char* argv[])
-{
-    if (argc == 4 && qstrcmp(argv[1], changedMode) == 0)
-        return runChanged(argc, argv);
-    QApplication app(argc, argv);
-    tst_Shutdown test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(tst_Shutdown)
 #include "tst_shutdown.moc"
