@@ -1,5 +1,6 @@
 #include "iniedit.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
 #include <algorithm>
@@ -174,9 +175,8 @@ namespace {
     };
 
     // Where the lines of the keys that no line holds go, and what goes there.
-    // `start` is where the file starts: before the byte order mark, or after it.
     Edit addition(QByteArrayView data, const QList<ReadLine>& lines, const QString& section, const QByteArray& added,
-                  const QByteArray& lineEnd, qsizetype start)
+                  const QByteArray& lineEnd)
     {
         const auto withBreak = [&](qsizetype at, const QByteArray& text) {
             const bool unended = at == data.size() && at > 0 && !isLineEnd(data[at - 1]);
@@ -203,7 +203,7 @@ namespace {
             return withBreak(*end, (lines.isEmpty() ? QByteArray() : lineEnd) + header + added);
         // The file ends in the middle of a value: the section goes first, and
         // what stood before any section stays in the general one.
-        return Edit{start, 0, header + added + "[General]" + lineEnd, true};
+        return Edit{0, 0, header + added + "[General]" + lineEnd, true};
     }
 
 } // namespace
@@ -277,7 +277,6 @@ namespace {
         qsizetype bom = 0; // QSettings reads past a byte order mark
         QByteArrayView data; // the file after it
         QList<ReadLine> lines;
-        bool markInKey = false; // Qt 6.4 reads the mark into the name of a first key before any section
     };
 
     ReadFile readFile(QByteArrayView file)
@@ -294,9 +293,7 @@ namespace {
                 read.lines.append({line, true, prefix, QString()});
                 continue;
             }
-            const bool afterMark = read.bom > 0 && read.lines.isEmpty();
-            read.markInKey = read.markInKey || afterMark;
-            const QString key = line.equals < 0 || afterMark
+            const QString key = line.equals < 0
                 ? QString()
                 : prefix + unescapedName(read.data.sliced(line.start, line.equals - line.start).trimmed());
             read.lines.append({line, false, prefix, key});
@@ -329,9 +326,12 @@ namespace {
     {
         QStringList list;
         QString text;
-        QByteArray run; // bytes not yet decoded, of one stretch between escapes
+        // Decoded stretch by stretch, between escapes, quotes and commas, by one decoder
+        // that carries an unfinished character over to the next stretch, as QSettings does.
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QByteArray run;
         const auto flush = [&] {
-            text += QString::fromUtf8(run);
+            text += decoder.decode(run);
             run.clear();
         };
         const auto isHex
@@ -403,6 +403,8 @@ namespace {
                 skipBlanks();
                 chopLimit = 0;
             } else {
+                if (c == ',')
+                    flush();
                 run += c;
                 ++i;
             }
@@ -478,7 +480,7 @@ QByteArray withIniValues(QByteArrayView file, const QString& section, const Sett
         }
     }
     if (!added.isEmpty())
-        edits.append(addition(read.data, read.lines, section, added, lineEnd, read.markInKey ? -read.bom : 0));
+        edits.append(addition(read.data, read.lines, section, added, lineEnd));
 
     QByteArray result = file.toByteArray();
     std::sort(edits.begin(), edits.end(),

@@ -191,6 +191,12 @@ void tst_SettingsStore::readsAsQSettingsReads_data()
                                        << u"BPath"_s << u"/opt/Мой браузер"_s;
     QTest::newRow("a byte that is not UTF-8") << true << QByteArray("[Startup]\nBPath=/opt/caf\xE9/browser\n")
                                               << startup << u"BPath"_s << u"/opt/caf\uFFFD/browser"_s;
+    QTest::newRow("a character not finished before an escape")
+        << true << QByteArray("[Startup]\nBPath=/o\xD6\\tx\n") << startup << u"BPath"_s << u"/o\t\uFFFD"_s;
+    QTest::newRow("a character split by a quote")
+        << true << QByteArray("[Startup]\nBPath=a\xE2\"\x82\xAC\"\n") << startup << u"BPath"_s << u"a€"_s;
+    QTest::newRow("a byte order mark before a key with its section")
+        << true << QByteArray("\xEF\xBB\xBFStartup\\Kurs=31\n[Startup]\nBeep=0\n") << startup << u"Kurs"_s << u"31"_s;
     QTest::newRow("byte order mark, Windows line ends, Cyrillic")
         << true << QByteArray("\xEF\xBB\xBF[Startup]\r\nKurs=31\r\nBrowser=2\r\nBPath=Путь\r\n") << startup
         << u"BPath"_s << u"Путь"_s;
