@@ -56,7 +56,7 @@ QString SettingsStore::read(const QString& section, const QString& key) const
 {
     const std::wstring path = wide(m_state->key + u'\\' + section);
     const std::wstring name = wide(key);
-    const DWORD types = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ;
+    const DWORD types = RRF_RT_REG_SZ; // REG_EXPAND_SZ too, expanded
     for (;;) {
         DWORD size = 0;
         if (::RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name.c_str(), types, nullptr, nullptr, &size)
