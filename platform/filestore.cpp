@@ -48,8 +48,6 @@ namespace {
             if (m_fd >= 0)
                 ::close(m_fd);
         }
-        Fd(const Fd&) = delete;
-        Fd& operator=(const Fd&) = delete;
         int get() const { return m_fd; }
 
     private:
@@ -234,7 +232,8 @@ namespace {
     void keepAccess(int old, const struct stat& facts, int file, const QByteArray& path)
     {
         QStringList lost;
-        if (::fchown(file, uid_t(-1), facts.st_gid) != 0)
+        struct stat made = {};
+        if (::fstat(file, &made) == 0 && made.st_gid != facts.st_gid && ::fchown(file, uid_t(-1), facts.st_gid) != 0)
             lost << QStringLiteral("group (%1)").arg(systemError(errno));
         if (::fchmod(file, facts.st_mode & 07777) != 0)
             lost << QStringLiteral("mode (%1)").arg(systemError(errno));
