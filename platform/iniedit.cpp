@@ -20,6 +20,13 @@ namespace {
     // What QSettings skips before a line.
     bool isBlank(char c) { return c == ' ' || c == '\t' || isLineEnd(c); }
 
+    // The escapes of a value: the letter after a backslash and the character it stands
+    // for. QSettings writes all but the last two, and reads them all.
+    constexpr std::pair<char, char> escapes[]
+        = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'},  {'n', '\n'}, {'r', '\r'}, {'t', '\t'},
+           {'v', '\v'}, {'"', '"'},  {'\\', '\\'}, {'?', '?'},  {'\'', '\''}};
+    constexpr int readOnlyEscapes = 2;
+
     bool isPlainName(const QString& name)
     {
         return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
@@ -227,40 +234,16 @@ QByteArray iniValue(const QString& text)
             continue;
         }
         hexEscape = false;
-        switch (code) {
-        case u'\a':
-            escaped += QStringLiteral("\\a");
-            break;
-        case u'\b':
-            escaped += QStringLiteral("\\b");
-            break;
-        case u'\f':
-            escaped += QStringLiteral("\\f");
-            break;
-        case u'\n':
-            escaped += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            escaped += QStringLiteral("\\r");
-            break;
-        case u'\t':
-            escaped += QStringLiteral("\\t");
-            break;
-        case u'\v':
-            escaped += QStringLiteral("\\v");
-            break;
-        case u'"':
-        case u'\\':
+        const auto* known = std::find_if(std::begin(escapes), std::end(escapes) - readOnlyEscapes,
+                                         [code](const auto& escape) { return escape.second == code; });
+        if (known != std::end(escapes) - readOnlyEscapes) {
             escaped += u'\\';
+            escaped += QLatin1Char(known->first);
+        } else if (code < 0x20) {
+            escaped += QStringLiteral("\\x") + QString::number(code, 16);
+            hexEscape = true;
+        } else {
             escaped += c;
-            break;
-        default:
-            if (code < 0x20) {
-                escaped += QStringLiteral("\\x") + QString::number(code, 16);
-                hexEscape = true;
-            } else {
-                escaped += c;
-            }
         }
     }
     // Blanks round an unquoted value are dropped, and ";" "," "=" read as syntax.
@@ -359,12 +342,9 @@ namespace {
                 if (++i >= size)
                     break;
                 const char e = bytes[i++];
-                static constexpr std::pair<char, char> codes[]
-                    = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
-                       {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
-                const auto* known = std::find_if(std::begin(codes), std::end(codes),
-                                                 [e](const auto& code) { return code.first == e; });
-                if (known != std::end(codes)) {
+                const auto* known = std::find_if(std::begin(escapes), std::end(escapes),
+                                                 [e](const auto& escape) { return escape.first == e; });
+                if (known != std::end(escapes)) {
                     text += QLatin1Char(known->second);
                 } else if (e == 'x' || (e >= '0' && e <= '7')) {
                     const bool hex = e == 'x';
