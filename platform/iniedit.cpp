@@ -235,7 +235,7 @@ QByteArray iniValue(const QString& text)
         }
         hexEscape = false;
         const auto* known = std::find_if(std::begin(escapes), std::end(escapes) - readOnlyEscapes,
-                                         [code](const auto& escape) { return escape.second == code; });
+                                         [code](const auto& escape) { return char16_t(uchar(escape.second)) == code; });
         if (known != std::end(escapes) - readOnlyEscapes) {
             escaped += u'\\';
             escaped += QLatin1Char(known->first);
