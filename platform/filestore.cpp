@@ -96,14 +96,15 @@ namespace {
     };
 
     // The folder at `path` as the kernel would find it, each folder from "/"
-    // down opened by the one before it, without following links, and checked on
-    // its descriptor: so no folder can be swapped between its check and its
+    // down opened by the one before it (as a path alone, which a folder that the
+    // user may pass but not read allows), without following links, and checked
+    // on its descriptor: so no folder can be swapped between its check and its
     // use. A link on the way is followed by hand, where the user or root owns
     // it. `missing` gets the parts that do not exist yet, which a write makes.
     Folder walk(const QByteArray& path, QByteArrayList& missing)
     {
         std::vector<Folder> chain;
-        chain.push_back({Fd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), "/"});
+        chain.push_back({Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), "/"});
         struct stat facts = {};
         if (chain.back().fd.get() < 0 || ::fstat(chain.back().fd.get(), &facts) != 0)
             throw unreadable("/", errno);
@@ -144,7 +145,7 @@ namespace {
                 parts = target.split('/') + parts;
                 continue;
             }
-            Fd next(::openat(top.fd.get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            Fd next(::openat(top.fd.get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (next.get() < 0 && errno == ENOTDIR)
                 throw Failure(QStringLiteral("%1 — не папка.").arg(shown(here)));
             if (next.get() < 0 || ::fstat(next.get(), &facts) != 0)
@@ -331,7 +332,7 @@ void SettingsStore::State::write(const QString& section, const SettingValues& va
         const QByteArray here = joined(folder->path, part);
         if (::mkdirat(folder->fd.get(), part.constData(), 0700) != 0 && errno != EEXIST)
             throw writeFailure(folder->path, errno);
-        Fd next(::openat(folder->fd.get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd next(::openat(folder->fd.get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0 || ::fstat(next.get(), &facts) != 0)
             throw unreadable(here, errno);
         checkOwner(here, facts, folder->shared);
@@ -393,7 +394,9 @@ void SettingsStore::State::write(const QString& section, const SettingValues& va
     }
     if (::renameat(at, draft.constData(), at, name.constData()) != 0)
         throw fail(errno);
-    ::fsync(at); // the new name is on the disk once its folder is
+    // The new name is on the disk once its folder is.
+    if (const Fd synced(::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); synced.get() >= 0)
+        ::fsync(synced.get());
     bytes = written;
 }
 

@@ -276,6 +276,16 @@ class UsersTest(unittest.TestCase):
         self.assertEqual(contents, sorted([users, b"[Startup]\nKurs=11\n"]))
         self.assertEqual(sorted(os.listdir(theirs) + os.listdir(roots)), ["Miv.conf", "Miv.conf"])
 
+    def test_a_root_folder_the_user_may_pass_but_not_read_is_used(self):
+        locked = os.path.join(self.user.home, "locked")
+        os.mkdir(locked)
+        os.chmod(locked, 0o711)
+        config = os.path.join(locked, "config")
+        self.user.make(config)
+        status, errors = self.run_miv(self.user.home, as_user=self.user, changed=True, config=config)
+        self.assertEqual(status, 0, errors)
+        self.assertIn(b"Kurs=31\n", read(os.path.join(config, "Miv", "Miv.conf")))
+
     def test_the_settings_file_is_opened_once(self):
         if not shutil.which("strace"):
             self.skipTest("no strace")
