@@ -304,8 +304,8 @@ namespace {
     }
 
     // A value's bytes as QSettings' INI reader takes them: quotes, the C escapes,
-    // "\x" and octal codes, and a list where an unquoted "," stands.
-    QStringList unescapedValue(QByteArrayView bytes, bool& isList)
+    // "\x" and octal codes; more than one item where an unquoted "," stands.
+    QStringList unescapedValue(QByteArrayView bytes)
     {
         QStringList list;
         QString text;
@@ -323,7 +323,6 @@ namespace {
             while (text.size() > limit && (text.back() == u' ' || text.back() == u'\t'))
                 text.chop(1);
         };
-        isList = false;
         bool inQuotes = false;
         bool quoted = false; // the current item had quotes
         qsizetype chopLimit = 0;
@@ -375,7 +374,6 @@ namespace {
                 flush();
                 if (!quoted)
                     chopBlanks(chopLimit);
-                isList = true;
                 list.append(text);
                 text.clear();
                 quoted = false;
@@ -396,8 +394,8 @@ namespace {
         return list;
     }
 
-    // What QSettings makes of a value of text: its own "@" forms are no text
-    // but "@@", which stands for a text that starts with "@".
+    // What QSettings makes of a value's text: its own "@…" forms give the text
+    // they hold or none, and "@@" stands for a text that starts with "@".
     QString textOf(const QString& value)
     {
         if (!value.startsWith(u'@'))
@@ -429,9 +427,8 @@ std::optional<QString> iniText(QByteArrayView file, const QString& section, cons
     if (!source)
         return std::nullopt;
     const qsizetype from = source->line.equals + 1;
-    bool isList = false;
-    QStringList items = unescapedValue(read.data.sliced(from, source->line.end - from), isList);
-    if (!isList)
+    QStringList items = unescapedValue(read.data.sliced(from, source->line.end - from));
+    if (items.size() == 1)
         return textOf(items.first());
     // A list holding one of QSettings' own forms is a list of values, which reads as no text.
     for (QString& item : items) {
