@@ -158,7 +158,7 @@ void tst_SavedSettings::unusableFile_data()
     QTest::addColumn<bool>("option1");
 
     QTest::newRow("empty") << QByteArray() << "25" << 1 << true;
-    // Regression: after QSettings met a format error in reading, every write reported a failure.
+    // A format error in reading leaves the rest of the file readable.
     QTest::newRow("section header not closed") << QByteArray("[Startup\nKurs=30\n") << "30" << 1 << true;
     QTest::newRow("line without an equals sign") << QByteArray("[Startup]\nKurs 30\nBeep=0\n") << "25" << 0 << true;
     QTest::newRow("binary") << QByteArray("\x00\x01\xFF\xFE\x80[\x00]=\x9C\n\x00Kurs\xFF=\x01", 18) << "25" << 1

@@ -284,16 +284,16 @@ void tst_SettingsStore::writeLandsWhole_data()
     QTest::newRow("an empty key under an empty section")
         << Before::File << QByteArray("=\n[\n=r") << Values{{u"Kurs"_s, u"27"_s}} << Reads{{u"Kurs"_s, u"27"_s}}
         << QByteArray("=\n[\n=r\n\n[Startup]\nKurs=27\n");
-    // Regression: after QSettings met a format error in reading, every write reported a failure.
+    // A file that QSettings reads with a format error still takes a write.
     QTest::newRow("a section header not closed")
         << Before::File << QByteArray("[Startup\nKurs=30\n") << Values{{u"Beep"_s, u"1"_s}}
         << Reads{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"1"_s}} << QByteArray("[Startup\nKurs=30\nBeep=1\n");
-    // Regression: comments and lines without "=" were dropped by a save.
+    // Comments and lines without "=" stay as they are.
     QTest::newRow("comments and a line that is no setting")
         << Before::File << QByteArray("; mine\n[Startup]\nthis line is not a setting\nKurs=30\n")
         << Values{{u"Beep"_s, u"0"_s}} << Reads{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"0"_s}}
         << QByteArray("; mine\n[Startup]\nthis line is not a setting\nKurs=30\nBeep=0\n");
-    // Regression: a value of a type Qt could not read in another section was saved as @Invalid().
+    // A value of a type that Qt cannot read, in another section, stays as it is.
     QTest::newRow("values of other types that someone left")
         << Before::File
         << QByteArray(
@@ -399,7 +399,7 @@ void tst_SettingsStore::replaceKeepsAccess_data()
     QTest::newRow("readable by the group") << Access::Mode << 0640;
     QTest::newRow("readable by others, not the group") << Access::Mode << 0604;
     QTest::newRow("the owner's alone") << Access::Mode << 0600;
-    // Regression: the group, the access control list and extended attributes were dropped.
+    // The group, the access control list and other extended attributes are kept too.
     QTest::newRow("a group of the user's") << Access::Group << 0640;
     QTest::newRow("an access control list") << Access::AccessControlList << 0640;
     QTest::newRow("an extended attribute") << Access::ExtendedAttribute << 0600;
@@ -544,7 +544,7 @@ void tst_SettingsStore::unusableFileIsLeftAlone_data()
     QTest::newRow("a file without read permission") << Unusable::NoReadPermission << false << u"Не удаётся открыть"_s;
     QTest::newRow("read permission taken after loading")
         << Unusable::NoReadPermission << true << u"Не удаётся открыть"_s;
-    // Regression: a FIFO hung the start until someone wrote to it; a link to /dev/zero filled the memory.
+    // Nothing that could wait or never end is opened: a FIFO, a link to a device.
     QTest::newRow("a FIFO") << Unusable::Fifo << false << u"не обычный файл"_s;
     QTest::newRow("a link to a device") << Unusable::Device << false << u"не обычный файл"_s;
     QTest::newRow("a file over a mebibyte") << Unusable::TooLarge << false << u"больше 1 МиБ"_s;
@@ -761,8 +761,8 @@ void tst_SettingsStore::cutFileKeepsThePreviousOne()
 #endif
 }
 
-// Regression: a save waited without limit for a lock on the folder, which any
-// other user could take, and made its drafts in memory folders others could fill.
+// A save takes no lock that another user could hold, and makes nothing outside
+// the settings folder, as in memory folders that others could fill.
 void tst_SettingsStore::saveTakesNoLockAndNothingElsewhere()
 {
 #ifdef Q_OS_UNIX
@@ -1010,8 +1010,8 @@ void tst_SettingsStore::nativeStoreIsTheXdgFile()
 #endif
 }
 
-// Regression: a key missing from the user's file was read from the
-// organisation's file beside its folder, or from a system-wide one.
+// A key missing from the user's file is missing: it is not taken from the
+// organisation's file beside its folder, nor from a system-wide one.
 void tst_SettingsStore::nativeStoreHasNoFallbacks()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
@@ -1039,11 +1039,11 @@ void tst_SettingsStore::nativeStoreLocation_data()
 
     QTest::newRow("an absolute config folder")
         << QByteArray("/srv/config") << QByteArray("/home/u") << u"/srv/config"_s;
-    // Regression: a relative one was taken from the working folder.
+    // A relative one would be taken from the working folder.
     QTest::newRow("a relative config folder is ignored")
         << QByteArray("cfg") << QByteArray("/home/u") << u"/home/u/.config"_s;
     QTest::newRow("an empty config folder") << QByteArray("") << QByteArray("/home/u") << u"/home/u/.config"_s;
-    // Regression: without HOME the settings went to /.config at the root of the file system.
+    // Without HOME, not /.config at the root of the file system.
     QTest::newRow("no home") << QByteArray() << QByteArray() << u"passwd"_s;
     QTest::newRow("a relative home") << QByteArray() << QByteArray("home") << u"passwd"_s;
 }
@@ -1071,7 +1071,7 @@ void tst_SettingsStore::nativeStoreLocation()
 #endif
 }
 
-// Regression: a config folder whose name was not UTF-8 was not read, and the save went to a new folder beside it.
+// A config folder whose name is not UTF-8 is neither read nor written, and no folder is made beside it.
 void tst_SettingsStore::unrepresentableFolderIsNotUsed()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)

@@ -156,7 +156,7 @@ class UsersTest(unittest.TestCase):
                 miv.wait()
         return miv.returncode, errors.decode(errors="replace")
 
-    # Regression: root with a user's environment (sudo -E miv) read and replaced that user's file.
+    # Root with a user's environment (sudo -E miv) neither reads nor replaces that user's file.
     def test_root_with_a_users_environment_leaves_their_settings_alone(self):
         old = b"[Startup]\nKurs=99\nBrowser=2\nBPath=/tmp/not-for-root\n"
         self.user.make(self.user.settings, old)
@@ -173,7 +173,7 @@ class UsersTest(unittest.TestCase):
         self.assertIn("принадлежит другому пользователю", errors)
         self.assertEqual(os.listdir(os.path.join(self.user.home, ".config")), [])
 
-    # Regression: root followed a link that the user planted to a root-only file, and replaced that file.
+    # Root follows no link that the user planted to a root-only file.
     def test_root_follows_no_link_a_user_planted(self):
         secret_folder = tempfile.mkdtemp(prefix="root-only-", dir=self.folder)
         os.chmod(secret_folder, 0o700)
@@ -300,7 +300,7 @@ class UsersTest(unittest.TestCase):
             opens = [line for line in lines if 'Miv.conf"' in line]
         self.assertEqual(len(opens), 1, "".join(opens))
 
-    # Regression: a save dropped the file's group; a group the user is not in cannot be kept, and is told.
+    # A save keeps the file's group; a group the user is not in cannot be kept, and is told.
     def test_a_group_the_user_is_not_in_is_told(self):
         self.user.make(self.user.settings, b"[Startup]\nKurs=30\n", mode=0o640)
         os.chown(self.user.settings, self.user.uid, self.other.gid)
@@ -311,7 +311,7 @@ class UsersTest(unittest.TestCase):
         self.assertIn(b"\nBPath=/opt/changed\n", read(self.user.settings))
         self.assertEqual(os.stat(self.user.settings).st_mode & 0o777, 0o640)
 
-    # Regression: another user's lock on the settings folder held the save, and the close, without limit.
+    # Another user's lock on the settings folder holds neither the save nor the close.
     def test_another_users_lock_holds_nothing(self):
         self.user.make(self.user.settings, b"[Startup]\nKurs=30\n")
         reader, writer = os.pipe()
