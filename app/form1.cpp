@@ -228,6 +228,7 @@ void Form1::Form_Load()
     m_module.LoadRateSetting();
     m_module.LoadBeepSetting();
     m_module.LoadBrowserSettings();
+    m_module.RememberLoadedSettings();
     lblVer->setText(QStringLiteral("Версия ") + m_platform.NumberToText(build::versionMajor) + u'.'
                     + m_platform.NumberToText(build::versionMinor) + u'.'
                     + m_platform.NumberToText(build::versionRevision));

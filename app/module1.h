@@ -29,13 +29,18 @@ public:
     void LoadBeepSetting();
     void LoadBrowserSettings();
     void SaveSettings();
+    // What SaveSettings would store right after the loaders: a save stores only what differs from it.
+    void RememberLoadedSettings();
 
     // Homepage link
     void OpenHomePage();
 
 private:
+    SettingValues currentSettings() const;
+
     Form1& m_form;
     Platform& m_platform;
+    SettingValues m_loaded;
 };
 
 } // namespace miv

@@ -15,8 +15,8 @@ namespace miv {
 
 QtPlatform::QtPlatform() = default;
 
-QtPlatform::QtPlatform(const QString& settingsFile)
-    : m_settingsFile(settingsFile)
+QtPlatform::QtPlatform(const QString& settingsStore)
+    : m_settingsFile(settingsStore)
 {
 }
 
@@ -32,14 +32,13 @@ SettingsStore& QtPlatform::store(const QString& application)
     return *m_store;
 }
 
-QString QtPlatform::settingsLocation(const QString& application) { return store(application).location(); }
+QString QtPlatform::settingsPlace(const QString& application) { return store(application).place(); }
 
 QString QtPlatform::ReadSetting(const QString& application, const QString& section, const QString& key)
 {
     return store(application).read(section, key);
 }
 
-// One replacement of the file for all of them.
 void QtPlatform::WriteSetting(const QString& application, const QString& section, const SettingValues& values)
 {
     store(application).write(section, values);

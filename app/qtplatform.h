@@ -13,12 +13,13 @@ class SettingsStore;
 
 // The platform services on Qt. The settings live in the user's native store
 // (an INI file under the XDG config folder on Unix, the registry on Windows),
-// or in the INI file given here, which is how tests keep away from the user's.
+// or in the store given here (a file on Unix, a key of HKEY_CURRENT_USER on
+// Windows), which is how tests keep away from the user's.
 class QtPlatform final : public Platform
 {
 public:
     QtPlatform();
-    explicit QtPlatform(const QString& settingsFile);
+    explicit QtPlatform(const QString& settingsStore);
     ~QtPlatform() override;
     Q_DISABLE_COPY_MOVE(QtPlatform)
 
@@ -30,8 +31,8 @@ public:
     void SoundBeep() override;
     QLocale locale() const override;
 
-    // Where the settings of `application` live, for telling the user.
-    QString settingsLocation(const QString& application);
+    // Where the settings of `application` live, as the user is told: "Файл настроек: …".
+    QString settingsPlace(const QString& application);
 
 private:
     SettingsStore& store(const QString& application);

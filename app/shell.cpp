@@ -40,13 +40,30 @@ void setUpApplication(QApplication& app)
     QFont::insertSubstitutions(QStringLiteral("OCR A Extended"), {QStringLiteral("OCRA"), QStringLiteral("OCR A")});
 }
 
-int reportSettingsLoss(Platform& platform, const QString& location, const QString& reason, CloseOrigin origin,
+namespace {
+
+    // A name with a line end or another control character in it still makes one line.
+    QString oneLine(const QString& text)
+    {
+        QString line;
+        for (const QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                line += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+            else
+                line += c;
+        }
+        return line;
+    }
+
+} // namespace
+
+int reportSettingsLoss(Platform& platform, const QString& place, const QString& reason, CloseOrigin origin,
                        QTextStream& errors)
 {
-    errors << "miv: settings not saved to " << location << ": " << reason << Qt::endl;
+    errors << "miv: Не удалось сохранить настройки. " << oneLine(reason) << ' ' << oneLine(place) << Qt::endl;
     if (origin == CloseOrigin::User) {
-        platform.ShowMessageBox(QStringLiteral("Не удалось сохранить настройки.") + u'\r'
-                                    + QStringLiteral("Файл настроек: ") + location,
+        platform.ShowMessageBox(QStringLiteral("Не удалось сохранить настройки.") + u'\r' + oneLine(reason) + u'\r'
+                                    + oneLine(place),
                                 MessageStyle::Stop, std::nullopt);
     }
     return 1;
@@ -89,7 +106,7 @@ int run(QApplication& app, QtPlatform& platform, const BeforeShow& beforeShow)
     signalWatcher.reset();
     if (failure) {
         QTextStream errors(stderr);
-        return reportSettingsLoss(platform, platform.settingsLocation(settingsApplication), *failure, origin, errors);
+        return reportSettingsLoss(platform, platform.settingsPlace(settingsApplication), *failure, origin, errors);
     }
     return status;
 }

@@ -22,9 +22,10 @@ enum class CloseOrigin {
     SessionEnd, // the user logging off or the system shutting down
 };
 
-// Tells the user that the settings were not saved: one line on `errors`, and
-// a box too when someone is there to read it. Returns the exit status.
-int reportSettingsLoss(Platform& platform, const QString& location, const QString& reason, CloseOrigin origin,
+// Tells the user that the settings were not saved, why, and where they live
+// (`place`, as "Файл настроек: …"): one line on `errors`, and a box too when
+// someone is there to read it. Returns the exit status.
+int reportSettingsLoss(Platform& platform, const QString& place, const QString& reason, CloseOrigin origin,
                        QTextStream& errors);
 
 // Runs once the window has been made and loaded, just before it shows; the

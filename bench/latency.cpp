@@ -144,7 +144,7 @@ void Loaders(benchmark::State& state)
 }
 BENCHMARK(Loaders)->Unit(benchmark::kMicrosecond);
 
-// Four keys written, each one synced to the file as SaveSettings does it.
+// The rate changed and written, synced to the file as SaveSettings does it.
 void SaveSettings(benchmark::State& state)
 {
     QTemporaryDir folder;

@@ -1,8 +1,12 @@
 #include "iniedit.h"
 
+#include <QStringDecoder>
+#include <QStringList>
 #include <QStringView>
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 // The file is read line by line as QSettings' INI reader reads it, so that the
 // line whose value QSettings takes for a key is the one replaced, whatever
@@ -16,6 +20,13 @@ namespace {
     // What QSettings skips before a line.
     bool isBlank(char c) { return c == ' ' || c == '\t' || isLineEnd(c); }
 
+    // The escapes of a value: the letter after a backslash and the character it stands
+    // for. QSettings writes all but the last two, and reads them all.
+    constexpr std::pair<char, char> escapes[]
+        = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'},  {'n', '\n'}, {'r', '\r'}, {'t', '\t'},
+           {'v', '\v'}, {'"', '"'},  {'\\', '\\'}, {'?', '?'},  {'\'', '\''}};
+    constexpr int readOnlyEscapes = 2;
+
     bool isPlainName(const QString& name)
     {
         return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
@@ -23,15 +34,8 @@ namespace {
         });
     }
 
-    // QSettings tells keys apart by case on Unix, not on Windows.
-    bool sameName(const QString& a, const QString& b)
-    {
-#ifdef Q_OS_WIN
-        return a.toLower() == b.toLower();
-#else
-        return a == b;
-#endif
-    }
+    // QSettings tells keys apart by case on Unix, where settings files are kept.
+    bool sameName(const QString& a, const QString& b) { return a == b; }
 
     // One line as QSettings takes it, from `start` to `end`, its first "=" outside
     // quotes at `equals` (-1: none). Quotes and a backslash carry a line over its
@@ -152,17 +156,13 @@ namespace {
         return i;
     }
 
-    // The file's own line end, or the platform's for a file that has none yet.
+    // The file's own line end, or Unix's for a file that has none yet.
     QByteArray lineEndOf(QByteArrayView data)
     {
         const qsizetype first = std::find_if(data.begin(), data.end(), isLineEnd) - data.begin();
         if (first < data.size())
             return data.sliced(first).startsWith("\r\n") ? QByteArray("\r\n") : QByteArray(1, data[first]);
-#ifdef Q_OS_WIN
-        return QByteArrayLiteral("\r\n");
-#else
         return QByteArrayLiteral("\n");
-#endif
     }
 
     struct Edit
@@ -182,9 +182,8 @@ namespace {
     };
 
     // Where the lines of the keys that no line holds go, and what goes there.
-    // `start` is where the file starts: before the byte order mark, or after it.
     Edit addition(QByteArrayView data, const QList<ReadLine>& lines, const QString& section, const QByteArray& added,
-                  const QByteArray& lineEnd, qsizetype start)
+                  const QByteArray& lineEnd)
     {
         const auto withBreak = [&](qsizetype at, const QByteArray& text) {
             const bool unended = at == data.size() && at > 0 && !isLineEnd(data[at - 1]);
@@ -211,7 +210,7 @@ namespace {
             return withBreak(*end, (lines.isEmpty() ? QByteArray() : lineEnd) + header + added);
         // The file ends in the middle of a value: the section goes first, and
         // what stood before any section stays in the general one.
-        return Edit{start, 0, header + added + "[General]" + lineEnd, true};
+        return Edit{0, 0, header + added + "[General]" + lineEnd, true};
     }
 
 } // namespace
@@ -235,40 +234,16 @@ QByteArray iniValue(const QString& text)
             continue;
         }
         hexEscape = false;
-        switch (code) {
-        case u'\a':
-            escaped += QStringLiteral("\\a");
-            break;
-        case u'\b':
-            escaped += QStringLiteral("\\b");
-            break;
-        case u'\f':
-            escaped += QStringLiteral("\\f");
-            break;
-        case u'\n':
-            escaped += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            escaped += QStringLiteral("\\r");
-            break;
-        case u'\t':
-            escaped += QStringLiteral("\\t");
-            break;
-        case u'\v':
-            escaped += QStringLiteral("\\v");
-            break;
-        case u'"':
-        case u'\\':
+        const auto* known = std::find_if(std::begin(escapes), std::end(escapes) - readOnlyEscapes,
+                                         [code](const auto& escape) { return char16_t(uchar(escape.second)) == code; });
+        if (known != std::end(escapes) - readOnlyEscapes) {
             escaped += u'\\';
+            escaped += QLatin1Char(known->first);
+        } else if (code < 0x20) {
+            escaped += QStringLiteral("\\x") + QString::number(code, 16);
+            hexEscape = true;
+        } else {
             escaped += c;
-            break;
-        default:
-            if (code < 0x20) {
-                escaped += QStringLiteral("\\x") + QString::number(code, 16);
-                hexEscape = true;
-            } else {
-                escaped += c;
-            }
         }
     }
     // Blanks round an unquoted value are dropped, and ";" "," "=" read as syntax.
@@ -277,69 +252,204 @@ QByteArray iniValue(const QString& text)
     return escaped.toUtf8();
 }
 
-SettingValues latestValues(const SettingValues& values)
-{
-    SettingValues latest;
-    for (const auto& [key, value] : values) {
-        Q_ASSERT(isPlainName(key));
-        const auto known = std::find_if(latest.begin(), latest.end(),
-                                        [&key = key](const auto& entry) { return entry.first == key; });
-        if (known == latest.end())
-            latest.append({key, value});
-        else
-            known->second = value;
-    }
-    return latest;
-}
+namespace {
 
-QByteArray withIniValues(QByteArrayView file, const QString& section, const SettingValues& values)
-{
-    Q_ASSERT(isPlainName(section));
-    // QSettings reads past a byte order mark.
-    const qsizetype bom = file.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const QByteArrayView data = file.sliced(bom);
+    // The file's lines as QSettings reads them, each with its key.
+    struct ReadFile
+    {
+        qsizetype bom = 0; // QSettings reads past a byte order mark
+        QByteArrayView data; // the file after it
+        QList<ReadLine> lines;
+    };
 
-    QList<ReadLine> lines;
-    QString prefix;
-    Line line;
-    bool markInKey = false;
-    for (qsizetype pos = 0; nextLine(data, pos, line);) {
-        const QByteArrayView text = data.sliced(line.start, line.end - line.start);
-        if (text.startsWith('[')) {
-            prefix = sectionPrefix(text);
-            lines.append({line, true, prefix, QString()});
-        } else {
-            // Qt 6.4 reads a byte order mark into the name of a first key before any section.
-            const bool afterMark = bom > 0 && lines.isEmpty();
-            markInKey = markInKey || afterMark;
-            const QString key = line.equals < 0 || afterMark
+    ReadFile readFile(QByteArrayView file)
+    {
+        ReadFile read;
+        read.bom = file.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        read.data = file.sliced(read.bom);
+        QString prefix;
+        Line line;
+        for (qsizetype pos = 0; nextLine(read.data, pos, line);) {
+            const QByteArrayView text = read.data.sliced(line.start, line.end - line.start);
+            if (text.startsWith('[')) {
+                prefix = sectionPrefix(text);
+                read.lines.append({line, true, prefix, QString()});
+                continue;
+            }
+            const QString key = line.equals < 0
                 ? QString()
-                : prefix + unescapedName(data.sliced(line.start, line.equals - line.start).trimmed());
-            lines.append({line, false, prefix, key});
+                : prefix + unescapedName(read.data.sliced(line.start, line.equals - line.start).trimmed());
+            read.lines.append({line, false, prefix, key});
         }
+        return read;
     }
 
-    const SettingValues latest = latestValues(values);
-
-    const QByteArray lineEnd = lineEndOf(data);
-    const QString sectionPrefixText = section + u'/';
-    QList<Edit> edits;
-    QByteArray added;
-    for (const auto& [key, value] : std::as_const(latest)) {
-        // QSettings reads the general section first, then this one, each from top to bottom;
-        // the last line of a key wins.
+    // The line whose value QSettings takes for the key: it reads the general
+    // section first, then this one, each from top to bottom, and the last line wins.
+    const ReadLine* sourceLine(const ReadFile& file, const QString& section, const QString& key)
+    {
+        const QString prefix = section.isEmpty() ? QString() : section + u'/';
         const ReadLine* source = nullptr;
         bool inSection = false;
-        for (const ReadLine& read : std::as_const(lines)) {
-            if (read.isHeader || !sameName(read.key, sectionPrefixText + key))
+        for (const ReadLine& read : file.lines) {
+            if (read.isHeader || !sameName(read.key, prefix + key))
                 continue;
-            const bool here = sameName(read.prefix, sectionPrefixText);
+            const bool here = sameName(read.prefix, prefix);
             if (here || !inSection) {
                 source = &read;
                 inSection = here;
             }
         }
-        if (source) {
+        return source;
+    }
+
+    // A value's bytes as QSettings' INI reader takes them: quotes, the C escapes,
+    // "\x" and octal codes; more than one item where an unquoted "," stands.
+    QStringList unescapedValue(QByteArrayView bytes)
+    {
+        QStringList list;
+        QString text;
+        // Decoded stretch by stretch, between escapes, quotes and commas, by one decoder
+        // that carries an unfinished character over to the next stretch, as QSettings does.
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QByteArray run;
+        const auto flush = [&] {
+            text += decoder.decode(run);
+            run.clear();
+        };
+        const auto isHex
+            = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+        const auto chopBlanks = [&text](qsizetype limit) {
+            while (text.size() > limit && (text.back() == u' ' || text.back() == u'\t'))
+                text.chop(1);
+        };
+        bool inQuotes = false;
+        bool quoted = false; // the current item had quotes
+        qsizetype chopLimit = 0;
+        qsizetype i = 0;
+        const qsizetype size = bytes.size();
+        const auto skipBlanks = [&] {
+            while (i < size && (bytes[i] == ' ' || bytes[i] == '\t'))
+                ++i;
+        };
+        skipBlanks();
+        while (i < size) {
+            const char c = bytes[i];
+            if (c == '\\') {
+                flush();
+                chopLimit = text.size();
+                if (++i >= size)
+                    break;
+                const char e = bytes[i++];
+                const auto* known = std::find_if(std::begin(escapes), std::end(escapes),
+                                                 [e](const auto& escape) { return escape.first == e; });
+                if (known != std::end(escapes)) {
+                    text += QLatin1Char(known->second);
+                } else if (e == 'x' || (e >= '0' && e <= '7')) {
+                    const bool hex = e == 'x';
+                    if (hex && (i >= size || !isHex(bytes[i]))) {
+                        chopLimit = text.size();
+                        continue;
+                    }
+                    uint code = hex ? 0 : uint(e - '0');
+                    for (; i < size && (hex ? isHex(bytes[i]) : bytes[i] >= '0' && bytes[i] <= '7'); ++i)
+                        code = code * (hex ? 16 : 8)
+                            + uint(bytes[i] <= '9' ? bytes[i] - '0' : (bytes[i] | 0x20) - 'a' + 10);
+                    text += QChar(char16_t(code));
+                } else if (isLineEnd(e)) {
+                    if (i < size && isLineEnd(bytes[i]) && bytes[i] != e)
+                        ++i;
+                }
+                chopLimit = text.size();
+            } else if (c == '"') {
+                flush();
+                ++i;
+                quoted = true;
+                inQuotes = !inQuotes;
+                if (!inQuotes) {
+                    skipBlanks();
+                    chopLimit = text.size();
+                }
+            } else if (c == ',' && !inQuotes) {
+                flush();
+                if (!quoted)
+                    chopBlanks(chopLimit);
+                list.append(text);
+                text.clear();
+                quoted = false;
+                ++i;
+                skipBlanks();
+                chopLimit = 0;
+            } else {
+                if (c == ',')
+                    flush();
+                run += c;
+                ++i;
+            }
+        }
+        flush();
+        if (!quoted)
+            chopBlanks(chopLimit);
+        list.append(text);
+        return list;
+    }
+
+    // What QSettings makes of a value's text: its own "@…" forms give the text
+    // they hold or none, and "@@" stands for a text that starts with "@".
+    QString textOf(const QString& value)
+    {
+        if (!value.startsWith(u'@'))
+            return value;
+        if (value.endsWith(u')')) {
+            if (value.startsWith(u"@ByteArray("))
+                return QString::fromUtf8(value.sliced(11, value.size() - 12).toLatin1());
+            if (value.startsWith(u"@String("))
+                return value.sliced(8, value.size() - 9);
+            for (const char* form : {"@Variant(", "@DateTime(", "@Invalid()"}) {
+                if (value.startsWith(QLatin1String(form)))
+                    return QString();
+            }
+            const QString arguments = value.section(u'(', 1).chopped(1);
+            for (const auto& [form, count] : {std::pair{"@Rect(", 4}, {"@Size(", 2}, {"@Point(", 2}}) {
+                if (value.startsWith(QLatin1String(form)) && arguments.count(u' ') + 1 == count)
+                    return QString();
+            }
+        }
+        return value.startsWith(u"@@") ? value.sliced(1) : value;
+    }
+
+} // namespace
+
+std::optional<QString> iniText(QByteArrayView file, const QString& section, const QString& key)
+{
+    const ReadFile read = readFile(file);
+    const ReadLine* source = sourceLine(read, section, key);
+    if (!source)
+        return std::nullopt;
+    const qsizetype from = source->line.equals + 1;
+    QStringList items = unescapedValue(read.data.sliced(from, source->line.end - from));
+    if (items.size() == 1)
+        return textOf(items.first());
+    // A list holding one of QSettings' own forms is a list of values, which reads as no text.
+    for (QString& item : items) {
+        if (item.startsWith(u'@') && !item.startsWith(u"@@"))
+            return QString();
+        if (item.startsWith(u'@'))
+            item.remove(0, 1);
+    }
+    return items.join(u',');
+}
+
+QByteArray withIniValues(QByteArrayView file, const QString& section, const SettingValues& values)
+{
+    Q_ASSERT(isPlainName(section));
+    const ReadFile read = readFile(file);
+    const QByteArray lineEnd = lineEndOf(read.data);
+    QList<Edit> edits;
+    QByteArray added;
+    for (const auto& [key, value] : values) {
+        Q_ASSERT(isPlainName(key));
+        if (const ReadLine* source = sourceLine(read, section, key)) {
             const qsizetype at = source->line.equals + 1;
             edits.append({at, source->line.end - at, iniValue(value)});
         } else {
@@ -347,13 +457,13 @@ QByteArray withIniValues(QByteArrayView file, const QString& section, const Sett
         }
     }
     if (!added.isEmpty())
-        edits.append(addition(data, lines, section, added, lineEnd, markInKey ? -bom : 0));
+        edits.append(addition(read.data, read.lines, section, added, lineEnd));
 
     QByteArray result = file.toByteArray();
     std::sort(edits.begin(), edits.end(),
               [](const Edit& a, const Edit& b) { return a.at != b.at ? a.at > b.at : a.isAddition > b.isAddition; });
     for (const Edit& edit : std::as_const(edits))
-        result.replace(bom + edit.at, edit.length, edit.text);
+        result.replace(read.bom + edit.at, edit.length, edit.text);
     return result;
 }
 

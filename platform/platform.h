@@ -29,9 +29,10 @@ public:
 
     // An empty text when the key is missing.
     virtual QString ReadSetting(const QString& application, const QString& section, const QString& key) = 0;
-    // Stores the values in one write. A store that is a file (Unix, and any INI
-    // file) then holds every value or, when it fails, none; the registry, which
-    // takes values one by one, may keep those written before a failure.
+    // Stores these values, each key once, in one write over what the store holds
+    // now; no values write nothing, but a store that cannot be used fails all the
+    // same. A file (Unix) then holds every value or, when it fails, none; the
+    // registry, which takes values one by one, may keep those written before a failure.
     virtual void WriteSetting(const QString& application, const QString& section, const SettingValues& values) = 0;
 
     // Lines of text are separated by a lone carriage return. No title means the application's own.

@@ -6,7 +6,7 @@
 
 namespace miv {
 
-// Keys of one section, each with the text to store under it, in order; a later text of a key wins.
+// Keys of one section, each once, with the text to store under it, in order.
 using SettingValues = QList<std::pair<QString, QString>>;
 
 // Where Miv keeps its settings: the application's store, its section, and the four keys in it.

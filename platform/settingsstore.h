@@ -2,13 +2,8 @@
 
 #include "settingnames.h"
 
-#include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <memory>
-#include <optional>
-
-class QSettings;
 
 namespace miv {
 
@@ -20,43 +15,38 @@ struct NativeStore
     QString application;
 };
 
-// One settings store: an INI file, or the platform's native one. A file is
-// read with QSettings and replaced whole by each write, which changes the
-// lines of the keys written and nothing else. On Unix only the user's own
-// regular file, of a settings file's size, in a folder of the user's own, is
-// read or replaced; anything else is neither, and every write fails.
+// One settings store, read once when it is made and written only where a
+// window changed something. On Unix it is an INI file whose path is checked
+// once, from "/" down, before anything is opened (see README, "Where the
+// settings live"); on Windows a registry key. Each platform's file defines it.
 class SettingsStore final
 {
 public:
     // The largest file that is read or written.
     static constexpr qint64 sizeLimit = 1024 * 1024;
 
-    explicit SettingsStore(const QString& iniFile);
+    // A settings file on Unix; a key under HKEY_CURRENT_USER on Windows.
+    explicit SettingsStore(const QString& location);
     explicit SettingsStore(const NativeStore& store);
     ~SettingsStore();
     Q_DISABLE_COPY_MOVE(SettingsStore)
 
-    // Where the settings live, for telling the user.
-    QString location() const { return m_location; }
+    // Where the settings live, as the user is told: "Файл настроек: …" or "Раздел реестра: …".
+    QString place() const;
 
     // An empty text when the key is missing.
     QString read(const QString& section, const QString& key) const;
 
-    // Throws Failure. A file then holds what it held before: all the values
-    // land in it, or none does. The registry takes them one by one.
+    // Stores these values, each key once, over what the store holds now, and
+    // leaves every other value as it is; nothing to store writes nothing.
+    // Throws Failure, in words the user can act on. A file then holds what it
+    // held before; the registry takes the values one by one.
     void write(const QString& section, const SettingValues& values);
 
-private:
-    void open();
-    std::optional<QString> stored(const QString& key) const;
-    void writeToFile(const QString& section, const SettingValues& values);
+    struct State;
 
-    QString m_location;
-    bool m_isFile = true;
-    std::unique_ptr<QSettings> m_settings; // what the store held when it was read
-    QHash<QString, QString> m_written; // what writes have stored since, by "section/key"
-    std::optional<QByteArray> m_bytes; // the file as this store last read or wrote it
-    QString m_refusal; // why the file is neither read nor written; empty when it is
+private:
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace miv

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QRadioButton>
+#include <algorithm>
 
 // The four settings move between the store and the controls only here: the
 // loaders while the window loads, SaveSettings when it unloads. A loader that
@@ -63,14 +64,32 @@ void Module1::LoadBrowserSettings()
     }
 }
 
-// No trap of its own: a failing write reaches the caller, and nothing of this save is stored.
+SettingValues Module1::currentSettings() const
+{
+    return settingsWrites(checkValue(m_form.Check1), m_form.txtK->text(), browserPanel(m_form), m_platform.locale());
+}
+
+void Module1::RememberLoadedSettings() { m_loaded = currentSettings(); }
+
+// No trap of its own: a failing write reaches the caller, and nothing of this
+// save is stored. Only what the user changed in this window is written, into
+// the store as it is now: another window's changes, and a stored value that
+// this one could not read, stay. A store that cannot be used fails even so,
+// so that the user is told.
 void Module1::SaveSettings()
 {
-    // All of them in one write, so that the store never pairs a new "Browser"
-    // with an old "BPath": a failure leaves the whole set of the run before.
-    m_platform.WriteSetting(
-        settingsApplication, settingsSection,
-        settingsWrites(checkValue(m_form.Check1), m_form.txtK->text(), browserPanel(m_form), m_platform.locale()));
+    const SettingValues now = currentSettings();
+    const auto isBrowser = [](const QString& key) { return key == settingKeys::browser || key == settingKeys::bpath; };
+    // A path means something only with its choice: the two are stored together.
+    const bool browserChanged = std::any_of(now.cbegin(), now.cend(), [&](const auto& value) {
+        return isBrowser(value.first) && !m_loaded.contains(value);
+    });
+    SettingValues changed;
+    for (const auto& value : now) {
+        if (!m_loaded.contains(value) || (browserChanged && isBrowser(value.first)))
+            changed.append(value);
+    }
+    m_platform.WriteSetting(settingsApplication, settingsSection, changed);
 }
 
 } // namespace miv

@@ -120,6 +120,9 @@ inline QString storedChoiceViolation(const SavedState& saved, const QString& bro
     const QString path = saved.browserChoice == 0 ? standardMsiePath : saved.path;
     if (browser == QString::number(saved.browserChoice) && bpath == path)
         return {};
+    // Never stored, as no window changed the browser: the next start shows choice 0 too.
+    if (browser.isEmpty() && bpath.isEmpty() && saved.browserChoice == 0)
+        return {};
     return QStringLiteral("stored Browser \"%1\", BPath \"%2\" for %3").arg(browser, bpath.left(60), saved.toString());
 }
 

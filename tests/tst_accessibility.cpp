@@ -224,6 +224,7 @@ void tst_Accessibility::pressOnTheLinkStartsTheBrowser()
 
 void tst_Accessibility::pressOnExitCloses()
 {
+    m_form->txtK->setText(QStringLiteral("31")); // something for the close to save
     QVERIFY(press(QStringLiteral("Label6")));
     QVERIFY(m_form->isUnloaded());
     QVERIFY(m_fake->hasSetting(QStringLiteral("Kurs")));

@@ -873,6 +873,7 @@ void tst_Form1::closing()
 
     showActive();
     QVERIFY(fake->writes.isEmpty());
+    form->txtK->setText(QStringLiteral("31")); // something for the close to save
     switch (path) {
     case ClosePath::ExitLabelClick:
         QTest::mouseClick(form->Label6, Qt::LeftButton, {}, form->Label6->rect().center());

@@ -10,13 +10,9 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <memory>
-
-#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <sys/stat.h>
-#endif
 
 using namespace miv;
 using namespace Qt::StringLiterals;
@@ -67,18 +63,14 @@ private slots:
     void init();
     void roundTripThroughRestart_data();
     void roundTripThroughRestart();
-    void fileIsUtf8();
-    void commaRate_data();
-    void commaRate();
-    void handEditedFile_data();
-    void handEditedFile();
-    void saveKeepsWhatOthersWrote();
     void unusableFile_data();
     void unusableFile();
-    void unusableFileIsLeftAlone_data();
-    void unusableFileIsLeftAlone();
-    void unwritableStore();
-    void shortWriteKeepsThePreviousFile();
+    void failureReachesTheClose_data();
+    void failureReachesTheClose();
+    void twoWindows_data();
+    void twoWindows();
+    void unchangedValuesStay_data();
+    void unchangedValuesStay();
 
 private:
     // Another run on the file: QSettings keeps a file that it has read by its
@@ -158,121 +150,6 @@ void tst_SavedSettings::roundTripThroughRestart()
     closeAndComeBack(form);
 }
 
-void tst_SavedSettings::fileIsUtf8()
-{
-    const QString path = u"C:\\Программы\\Мой браузер.exe"_s;
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.Option2->setChecked(true);
-        form.Text2->setText(path);
-        form.close();
-    }
-    const QByteArray bytes = bytesOf(m_path);
-    QVERIFY2(bytes.contains("BPath=" + path.toUtf8().replace("\\", "\\\\")), bytes.constData());
-    QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
-}
-
-void tst_SavedSettings::commaRate_data()
-{
-    QTest::addColumn<QByteArray>("file");
-
-    QTest::newRow("written by Miv") << QByteArray();
-    QTest::newRow("hand-edited, unquoted") << QByteArray("[Startup]\nKurs=25,5\n");
-}
-
-void tst_SavedSettings::commaRate()
-{
-    QFETCH(QByteArray, file);
-
-    if (file.isEmpty()) {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.txtK->setText(u"25,5"_s);
-        form.close();
-    } else {
-        QVERIFY(writeBytes(m_path, file));
-    }
-
-    const auto platform = nextRun();
-    QCOMPARE(platform->ReadSetting(u"Miv"_s, u"Startup"_s, u"Kurs"_s), u"25,5"_s);
-    Form1 form(*platform);
-    QCOMPARE(form.txtK->text(), QLocale::system().decimalPoint() == u","_s ? u"25,5"_s : u"25"_s);
-}
-
-void tst_SavedSettings::handEditedFile_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<Shown>("loaded");
-
-    const QString ie = u"C:\\Program Files\\Internet Explorer\\iexplore.exe"_s;
-    const QString netscape = u"C:\\Program Files\\Netscape\\netscape.exe"_s;
-    const Shown initial{u"25"_s, 1, {true, 0, true, ie, false, netscape, false}};
-    auto with = [](Shown s, auto change) {
-        change(s);
-        return s;
-    };
-
-    QTest::newRow("key twice: the later one counts")
-        << QByteArray("[Startup]\nKurs=30\nKurs=40\n") << with(initial, [](Shown& s) { s.rate = u"40"_s; });
-    QTest::newRow("Windows line ends") << QByteArray("[Startup]\r\nKurs=30\r\nBeep=0\r\n")
-                                       << with(initial, [](Shown& s) {
-                                              s.rate = u"30"_s;
-                                              s.check1 = 0;
-                                          });
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[Startup]\nKurs=30\n")
-                                     << with(initial, [](Shown& s) { s.rate = u"30"_s; });
-    QTest::newRow("comments, empty lines, blanks round keys and values")
-        << QByteArray("; Miv\n\n[Startup]\n  Kurs = 30  \nBeep = 0\n") << with(initial, [](Shown& s) {
-               s.rate = u"30"_s;
-               s.check1 = 0;
-           });
-    QTest::newRow("an unquoted comma list as the path")
-        << QByteArray("[Startup]\nBrowser=2\nBPath=/opt/a,b/c\n") << with(initial, [](Shown& s) {
-               s.panel.option1 = false;
-               s.panel.check2Enabled = false;
-               s.panel.text2 = u"/opt/a,b/c"_s;
-               s.panel.text2Enabled = true;
-           });
-    QTest::newRow("greyed beep") << QByteArray("[Startup]\nBeep=2\n") << with(initial, [](Shown& s) { s.check1 = 2; });
-}
-
-void tst_SavedSettings::handEditedFile()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(Shown, loaded);
-
-    QVERIFY(writeBytes(m_path, file));
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        QCOMPARE(shown(form), loaded);
-        QCOMPARE(bytesOf(m_path), file);
-        QVERIFY(form.close());
-        QCOMPARE(form.unloadFailure().value_or(QString()), QString());
-    }
-    // What the user wrote stays as it was written; only the missing keys are added.
-    QVERIFY2(bytesOf(m_path).startsWith(file), bytesOf(m_path).constData());
-    const auto platform = nextRun();
-    Form1 again(*platform);
-    QCOMPARE(shown(again), loaded);
-}
-
-// No key is ever deleted, and what other programs keep in the file stays.
-void tst_SavedSettings::saveKeepsWhatOthersWrote()
-{
-    QVERIFY(writeBytes(m_path, "[Other]\nnote=\"keep, me\"\n[Startup]\nKurs=30\nExtra=1\n"));
-    {
-        QtPlatform platform(m_path);
-        Form1 form(platform);
-        form.close();
-    }
-    const auto platform = nextRun();
-    QCOMPARE(platform->ReadSetting(u"Miv"_s, u"Other"_s, u"note"_s), u"keep, me"_s);
-    QCOMPARE(platform->ReadSetting(u"Miv"_s, u"Startup"_s, u"Extra"_s), u"1"_s);
-    QCOMPARE(platform->ReadSetting(u"Miv"_s, u"Startup"_s, u"Kurs"_s), u"30"_s);
-}
-
 void tst_SavedSettings::unusableFile_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -281,7 +158,7 @@ void tst_SavedSettings::unusableFile_data()
     QTest::addColumn<bool>("option1");
 
     QTest::newRow("empty") << QByteArray() << "25" << 1 << true;
-    // Regression: after QSettings met a format error in reading, every write reported a failure.
+    // A format error in reading leaves the rest of the file readable.
     QTest::newRow("section header not closed") << QByteArray("[Startup\nKurs=30\n") << "30" << 1 << true;
     QTest::newRow("line without an equals sign") << QByteArray("[Startup]\nKurs 30\nBeep=0\n") << "25" << 0 << true;
     QTest::newRow("binary") << QByteArray("\x00\x01\xFF\xFE\x80[\x00]=\x9C\n\x00Kurs\xFF=\x01", 18) << "25" << 1
@@ -303,7 +180,7 @@ void tst_SavedSettings::unusableFile_data()
 }
 
 // Whatever the file holds, the window shows, the loaders keep what they cannot
-// use, loading leaves the file as it is, and the close saves what the window showed.
+// use, and loading leaves the file as it is, as does a close that changed nothing.
 void tst_SavedSettings::unusableFile()
 {
     QFETCH(QByteArray, file);
@@ -323,85 +200,39 @@ void tst_SavedSettings::unusableFile()
     closeAndComeBack(form);
 }
 
-void tst_SavedSettings::unusableFileIsLeftAlone_data()
-{
-    QTest::addColumn<QString>("kind");
+enum class Fault {
+    Refused, // the store refused at the start: a FIFO in the file's place
+    CutShort, // the write cut short by a file-size limit, as a full disk cuts it
+};
+Q_DECLARE_METATYPE(Fault)
 
-    QTest::newRow("a folder") << u"folder"_s;
-#ifdef Q_OS_UNIX
-    QTest::newRow("a FIFO") << u"fifo"_s;
-    QTest::newRow("a link to a device") << u"device"_s;
-#endif
-    QTest::newRow("a file over a mebibyte") << u"large"_s;
+void tst_SavedSettings::failureReachesTheClose_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a store refused at the start") << Fault::Refused << u"не обычный файл"_s;
+    QTest::newRow("a write cut short") << Fault::CutShort << u"нет места"_s;
 }
 
-// Only a regular file of a settings file's size is read or replaced: the window
-// shows the initial values, and the close says that nothing was saved.
-void tst_SavedSettings::unusableFileIsLeftAlone()
+// The close records why nothing was saved, and the next start shows what was there before.
+void tst_SavedSettings::failureReachesTheClose()
 {
-    QFETCH(QString, kind);
+    QFETCH(Fault, fault);
+    QFETCH(QString, reason);
 
-    const QByteArray large = "[Startup]\nKurs=30\n" + QByteArray(1 << 20, '\n');
-    if (kind == u"folder") {
-        QVERIFY(QDir().mkpath(m_path));
-#ifdef Q_OS_UNIX
-    } else if (kind == u"fifo") {
+    const QByteArray old = "[Startup]\nBPath=/old/path\nBeep=0\nBrowser=2\nKurs=30\n";
+    if (fault == Fault::Refused)
         QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
-    } else if (kind == u"device") {
-        QVERIFY(QFile::link(u"/dev/zero"_s, m_path));
-#endif
-    } else {
-        QVERIFY(writeBytes(m_path, large));
-    }
+    else
+        QVERIFY(writeBytes(m_path, old));
     QtPlatform platform(m_path);
     Form1 form(platform);
-    QCOMPARE(form.txtK->text(), u"25"_s);
-
-    QVERIFY(form.close());
-
-    QVERIFY(form.unloadFailure());
-    QVERIFY2(form.unloadFailure()->contains(u"neither read nor written"_s), qPrintable(*form.unloadFailure()));
-    if (kind == u"folder")
-        QVERIFY(QDir(m_path).isEmpty());
-    if (kind == u"large")
-        QCOMPARE(bytesOf(m_path), large);
-    QCOMPARE(QDir(m_folder->filePath(u"Miv"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-             QStringList{u"Miv.conf"_s});
-}
-
-void tst_SavedSettings::unwritableStore()
-{
-    // Root may write anywhere, but not into a folder that is a file.
-    const QString notAFolder = m_folder->filePath(u"Miv"_s);
-    QVERIFY(QDir(notAFolder).removeRecursively());
-    QVERIFY(writeBytes(notAFolder, "keep"));
-    QtPlatform platform(m_path);
-    Form1 form(platform);
-
-    QVERIFY(form.close());
-
-    QVERIFY(form.unloadFailure());
-    QVERIFY2(form.unloadFailure()->contains(QStringLiteral("\"%1\" is not a folder").arg(notAFolder)),
-             qPrintable(*form.unloadFailure()));
-    QVERIFY_THROWS_EXCEPTION(Failure, platform.WriteSetting(u"Miv"_s, u"Startup"_s, {{u"Kurs"_s, u"30"_s}}));
-    QCOMPARE(bytesOf(notAFolder), QByteArray("keep"));
-    QCOMPARE(platform.settingsLocation(u"Miv"_s), m_path);
-}
-
-// Regression: QSettings committed a file that a failed write had cut short, and
-// reported success; a full disk at logout would have cost the user the settings.
-void tst_SavedSettings::shortWriteKeepsThePreviousFile()
-{
-#ifdef Q_OS_UNIX
-    QVERIFY(writeBytes(m_path, "[Startup]\nBPath=/old/path\nBeep=0\nBrowser=2\nKurs=30\n"));
-    QtPlatform platform(m_path);
-    Form1 form(platform);
+    const Shown before = shown(form);
     setCheckValue(form.Check1, 1);
     form.txtK->setText(u"31"_s);
     form.Text2->setText(QString(64 * 1024, u'z'));
 
-    // A file size limit cuts a write short as a full disk does, for root too.
-    const auto oldAction = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
     const rlimit oldLimit = limit;
@@ -409,22 +240,102 @@ void tst_SavedSettings::shortWriteKeepsThePreviousFile()
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
     const bool closed = form.close();
     setrlimit(RLIMIT_FSIZE, &oldLimit);
-    std::signal(SIGXFSZ, oldAction);
 
     QVERIFY(closed);
     QVERIFY(form.unloadFailure());
-    QVERIFY2(form.unloadFailure()->contains(u"in full"_s), qPrintable(*form.unloadFailure()));
-    // Nothing of the new set is stored: every key holds its old value.
+    QVERIFY2(form.unloadFailure()->contains(reason), qPrintable(*form.unloadFailure()));
+    if (fault == Fault::CutShort) {
+        const auto next = nextRun();
+        const Form1 again(*next);
+        QCOMPARE(shown(again), before);
+    }
+}
+
+void tst_SavedSettings::twoWindows_data()
+{
+    QTest::addColumn<QString>("firstRate"); // what each window changes; empty: nothing
+    QTest::addColumn<QString>("firstPath"); // a path for another browser
+    QTest::addColumn<QString>("lastRate");
+    QTest::addColumn<QString>("lastPath");
+    QTest::addColumn<QString>("rate"); // what the next start shows
+    QTest::addColumn<QString>("path"); // Text2 at the next start; empty: the browser of before
+
+    QTest::newRow("one the browser, the other the rate")
+        << QString() << u"/opt/a"_s << u"32"_s << QString() << u"32"_s << u"/opt/a"_s;
+    QTest::newRow("both the rate: the later close wins")
+        << u"31"_s << QString() << u"32"_s << QString() << u"32"_s << QString();
+    QTest::newRow("the later one changed nothing")
+        << u"31"_s << u"/opt/a"_s << QString() << QString() << u"31"_s << u"/opt/a"_s;
+}
+
+// Two windows open at once: each close stores what that window changed, and
+// nothing else, into the file as the other left it.
+void tst_SavedSettings::twoWindows()
+{
+    QFETCH(QString, firstRate);
+    QFETCH(QString, firstPath);
+    QFETCH(QString, lastRate);
+    QFETCH(QString, lastPath);
+    QFETCH(QString, rate);
+    QFETCH(QString, path);
+
+    QVERIFY(writeBytes(m_path, "[Startup]\nKurs=30\nBrowser=0\n"));
+    QtPlatform firstPlatform(m_path);
+    QtPlatform lastPlatform(m_path);
+    Form1 first(firstPlatform);
+    Form1 last(lastPlatform);
+    const auto change = [](Form1& form, const QString& rate, const QString& path) {
+        if (!rate.isEmpty())
+            form.txtK->setText(rate);
+        if (!path.isEmpty()) {
+            form.Option2->setChecked(true);
+            form.Text2->setText(path);
+        }
+    };
+    change(first, firstRate, firstPath);
+    change(last, lastRate, lastPath);
+    QVERIFY(first.close());
+    QVERIFY(last.close());
+    QCOMPARE(first.unloadFailure().value_or(QString()), QString());
+    QCOMPARE(last.unloadFailure().value_or(QString()), QString());
+
     const auto next = nextRun();
-    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"Beep"_s), u"0"_s);
-    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"Kurs"_s), u"30"_s);
-    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"Browser"_s), u"2"_s);
-    QCOMPARE(next->ReadSetting(u"Miv"_s, u"Startup"_s, u"BPath"_s), u"/old/path"_s);
-    QCOMPARE(QDir(m_folder->filePath(u"Miv"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{u"Miv.conf"_s});
-#else
-    QSKIP("needs a file size limit");
-#endif
+    const Form1 again(*next);
+    QCOMPARE(again.txtK->text(), rate);
+    QCOMPARE(again.Option2->isChecked(), !path.isEmpty());
+    if (!path.isEmpty())
+        QCOMPARE(again.Text2->text(), path);
+}
+
+void tst_SavedSettings::unchangedValuesStay_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("change"); // whether the user changes the beep switch
+
+    const QByteArray otherSeparator = QLocale::system().decimalPoint() == u","_s ? "27.5" : "\"27,5\"";
+    QTest::newRow("nothing changed: nothing written") << QByteArray("[Startup]\nKurs=0030\nBrowser=00\n") << false;
+    QTest::newRow("a rate under the other decimal separator")
+        << QByteArray("[Startup]\nKurs=" + otherSeparator + "\n") << true;
+    QTest::newRow("a browser path longer than its field holds")
+        << QByteArray("[Startup]\nBrowser=2\nBPath=/" + QByteArray(32767, 'p') + "\n") << true;
+}
+
+// A value the user did not change is not written back, even where the window
+// could not show it as it is stored.
+void tst_SavedSettings::unchangedValuesStay()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, change);
+
+    QVERIFY(writeBytes(m_path, file));
+    QtPlatform platform(m_path);
+    Form1 form(platform);
+    if (change)
+        setCheckValue(form.Check1, 0);
+    QVERIFY(form.close());
+    QCOMPARE(form.unloadFailure().value_or(QString()), QString());
+
+    QCOMPARE(bytesOf(m_path), change ? file + "Beep=0\n" : file);
 }
 
 QTEST_MAIN(tst_SavedSettings)

@@ -152,7 +152,7 @@ void tst_Settings::greyedBeepIsKeptUntilTheUserClicks()
     QCOMPARE(checkValue(form.Check1), 2);
 
     form.module().SaveSettings();
-    QCOMPARE(fake.writes, QStringList({u"Kurs"_s, u"Browser"_s, u"BPath"_s}));
+    QCOMPARE(fake.writes, QStringList());
     QCOMPARE(fake.setting(u"Beep"_s), u"2"_s);
 
     form.SSTab1->setCurrentIndex(1);
@@ -160,9 +160,8 @@ void tst_Settings::greyedBeepIsKeptUntilTheUserClicks()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     test::clickIndicator(form.Check1);
     QCOMPARE(checkValue(form.Check1), 1);
-    fake.writes.clear();
     form.module().SaveSettings();
-    QCOMPARE(fake.writes.first(), u"Beep"_s);
+    QCOMPARE(fake.writes, QStringList{u"Beep"_s});
     QCOMPARE(fake.setting(u"Beep"_s), u"1"_s);
 }
 
@@ -173,7 +172,7 @@ void tst_Settings::userClickNeverGreysTheBox_data()
 
     QTest::newRow("greyed by the store") << "2" << -1;
     QTest::newRow("checked by the store") << "1" << -1;
-    // Regression: a box greyed and then set by the program stayed three-state.
+    // A box greyed by the store and then set by the program is two-state again.
     QTest::newRow("greyed, then unchecked by the program") << "2" << 0;
     QTest::newRow("greyed, then checked by the program") << "2" << 1;
 }
@@ -251,7 +250,8 @@ void tst_Settings::loadsBrowser()
 }
 
 // What a save writes is tst_SettingsRules'; these check that SaveSettings
-// hands it Check1, txtK and the panel as they stand, in one write.
+// hands it Check1, txtK and the panel as they stand, in one write, and only
+// what differs from what the window showed right after it loaded.
 void tst_Settings::savesBeepAndRate_data()
 {
     QTest::addColumn<int>("check1");
@@ -259,12 +259,9 @@ void tst_Settings::savesBeepAndRate_data()
     QTest::addColumn<QStringList>("writes");
     QTest::addColumn<QString>("beep");
 
-    const QStringList all{u"Beep"_s, u"Kurs"_s, u"Browser"_s, u"BPath"_s};
-    const QStringList noBeep{u"Kurs"_s, u"Browser"_s, u"BPath"_s};
-
-    QTest::newRow("unchecked") << 0 << "25,5" << all << "0";
-    QTest::newRow("checked, the rate as typed") << 1 << "0030,50" << all << "1";
-    QTest::newRow("greyed writes no Beep") << 2 << "25,5" << noBeep << "old";
+    QTest::newRow("unchecked") << 0 << "25,5" << QStringList{u"Beep"_s, u"Kurs"_s} << "0";
+    QTest::newRow("left checked, the rate as typed") << 1 << "0030,50" << QStringList{u"Kurs"_s} << "old";
+    QTest::newRow("greyed writes no Beep") << 2 << "25,5" << QStringList{u"Kurs"_s} << "old";
 }
 
 void tst_Settings::savesBeepAndRate()
@@ -303,7 +300,8 @@ void tst_Settings::savesBrowser_data()
     QTest::newRow("0 writes the standard path whatever Text1 holds")
         << true << false << typed << other << "0" << standardPath;
     QTest::newRow("1 writes Text1") << true << true << typed << other << "1" << typed;
-    QTest::newRow("2 writes Text2 and drops Text1") << false << true << typed << other << "2" << other;
+    QTest::newRow("2 writes Text2 and drops Text1, the path changed alone")
+        << false << true << typed << other << "2" << other;
 }
 
 void tst_Settings::savesBrowser()
@@ -316,6 +314,7 @@ void tst_Settings::savesBrowser()
     QFETCH(QString, bpath);
 
     test::FakePlatform fake;
+    seed(fake, {{u"Browser"_s, u"2"_s}, {u"BPath"_s, u"E:\\before.exe"_s}});
     Form1 form(fake);
     form.Text1->setText(text1);
     form.Text2->setText(text2);
@@ -324,7 +323,8 @@ void tst_Settings::savesBrowser()
 
     form.module().SaveSettings();
 
-    QCOMPARE(fake.writes, QStringList({u"Beep"_s, u"Kurs"_s, u"Browser"_s, u"BPath"_s}));
+    // The choice and its path go together, also where only the path changed.
+    QCOMPARE(fake.writes, QStringList({u"Browser"_s, u"BPath"_s}));
     QCOMPARE(fake.writeCalls, 1); // one write, so all or nothing
     QCOMPARE(fake.setting(u"Browser"_s), browser);
     QCOMPARE(fake.setting(u"BPath"_s), bpath);
@@ -340,8 +340,8 @@ void tst_Settings::failingWriteKeepsTheOldSet_data()
     QTest::newRow("BPath fails") << "BPath";
 }
 
-// Regression: the keys before the failing one kept their new values, so a
-// new "Browser" could stand beside an old "BPath" and start the wrong program.
+// A failing write stores none of the keys, so that no new "Browser" can stand
+// beside an old "BPath" and start the wrong program.
 void tst_Settings::failingWriteKeepsTheOldSet()
 {
     QFETCH(QString, failingKey);
@@ -371,6 +371,7 @@ void tst_Settings::closeKeepsTheSaveFailure()
     Form1 form(fake);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.txtK->setText(u"31"_s);
     fake.failingKey = u"Kurs"_s;
 
     QVERIFY(form.close());
@@ -389,42 +390,38 @@ void tst_Settings::closingRightAfterStart_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<Store>("before");
-    QTest::addColumn<Store>("after");
 
     const QString typed = QStringLiteral("D:\\Мои программы\\ie.exe");
 
-    QTest::newRow("first run creates every key")
-        << comma << Store{}
-        << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"25"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, standardPath}};
-    QTest::newRow("normalised in a comma locale")
-        << comma << Store{{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"0025,50"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, typed}}
-        << Store{{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"25,5"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, typed}};
-    QTest::newRow("normalised in a point locale")
-        << point << Store{{u"Beep"_s, u"01"_s}, {u"Kurs"_s, u"007.50"_s}, {u"Browser"_s, u"2.0"_s}, {u"BPath"_s, typed}}
-        << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"7.5"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, typed}};
-    QTest::newRow("greyed Beep stays as it was")
-        << comma << Store{{u"Beep"_s, u"2"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}}
-        << Store{{u"Beep"_s, u"2"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, QString()}};
-    QTest::newRow("unusable values give the initial ones")
-        << comma << Store{{u"Beep"_s, u"7"_s}, {u"Kurs"_s, u"abc"_s}, {u"Browser"_s, u"5"_s}, {u"BPath"_s, typed}}
-        << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"25"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, standardPath}};
-    QTest::newRow("choice 0 drops a stored path")
-        << point << Store{{u"Browser"_s, u"0"_s}, {u"BPath"_s, typed}}
-        << Store{{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"25"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, standardPath}};
+    QTest::newRow("first run") << comma << Store{};
+    QTest::newRow("values the loaders normalise, comma locale")
+        << comma << Store{{u"Beep"_s, u"0"_s}, {u"Kurs"_s, u"0025,50"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, typed}};
+    QTest::newRow("values the loaders normalise, point locale")
+        << point
+        << Store{{u"Beep"_s, u"01"_s}, {u"Kurs"_s, u"007.50"_s}, {u"Browser"_s, u"2.0"_s}, {u"BPath"_s, typed}};
+    QTest::newRow("greyed Beep") << comma << Store{{u"Beep"_s, u"2"_s}, {u"Kurs"_s, u"30"_s}, {u"Browser"_s, u"2"_s}};
+    QTest::newRow("unusable values")
+        << comma << Store{{u"Beep"_s, u"7"_s}, {u"Kurs"_s, u"abc"_s}, {u"Browser"_s, u"5"_s}, {u"BPath"_s, typed}};
+    QTest::newRow("a rate under the other decimal separator") << comma << Store{{u"Kurs"_s, u"27.5"_s}};
+    QTest::newRow("choice 0 with a stored path") << point << Store{{u"Browser"_s, u"0"_s}, {u"BPath"_s, typed}};
+    QTest::newRow("a path longer than its field holds")
+        << point << Store{{u"Browser"_s, u"2"_s}, {u"BPath"_s, QString(32768, u'p')}};
 }
 
+// A window that the user changed nothing in writes nothing, so every stored
+// value stays as it was, also one that the window could not show as stored.
 void tst_Settings::closingRightAfterStart()
 {
     QFETCH(QLocale, locale);
     QFETCH(Store, before);
-    QFETCH(Store, after);
 
     test::FakePlatform fake(locale);
     seed(fake, before);
     Form1 form(fake);
     QVERIFY(form.close());
 
-    QCOMPARE(stored(fake), after);
+    QCOMPARE(stored(fake), before);
+    QCOMPARE(fake.writes, QStringList());
     QVERIFY(!form.unloadFailure());
 
     // What was stored shows again, unchanged, at the next start.

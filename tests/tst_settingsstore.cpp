@@ -1,5 +1,6 @@
 // The settings file store on its own, without a window: each case starts from
-// a fresh temporary folder with the store at Miv/Miv.conf in it.
+// a fresh temporary folder with the store at Miv/Miv.conf in it. QSettings is
+// the oracle of how a file reads; as root, a second user is made by chown.
 
 #include "coresupport.h"
 #include "failure.h"
@@ -10,24 +11,20 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
 #include <sys/xattr.h>
-#endif
+#include <unistd.h>
 
 using namespace miv;
 using namespace Qt::StringLiterals;
@@ -84,12 +81,12 @@ class tst_SettingsStore : public QObject
 
 private slots:
     void init();
-    void readsWhatTheFileHolds_data();
-    void readsWhatTheFileHolds();
+    void readsAsQSettingsReads_data();
+    void readsAsQSettingsReads();
     void writeLandsWhole_data();
     void writeLandsWhole();
-    void unchangedValuesKeepTheirLines_data();
-    void unchangedValuesKeepTheirLines();
+    void otherValuesKeepTheirBytes_data();
+    void otherValuesKeepTheirBytes();
     void fileIsReplacedNotRewritten();
     void replaceKeepsAccess_data();
     void replaceKeepsAccess();
@@ -102,8 +99,11 @@ private slots:
     void cutFileKeepsThePreviousOne_data();
     void cutFileKeepsThePreviousOne();
     void saveTakesNoLockAndNothingElsewhere();
-    void twoStoresTheLastWins_data();
-    void twoStoresTheLastWins();
+    void twoWindowsKeepEachOthersChanges_data();
+    void twoWindowsKeepEachOthersChanges();
+    void pathRule_data();
+    void pathRule();
+    void writeGoesWhereTheCheckWas();
     void nativeStoreIsTheXdgFile();
     void nativeStoreHasNoFallbacks();
     void nativeStoreLocation_data();
@@ -142,7 +142,24 @@ Reads tst_SettingsStore::reread(const Reads& keys)
     return read;
 }
 
-void tst_SettingsStore::readsWhatTheFileHolds_data()
+// What QSettings reads for the key from these bytes, a list joined again at its commas.
+QString qsettingsText(const QString& folder, const QByteArray& bytes, const QString& key)
+{
+    static int copies = 0;
+    // A new name each time: QSettings answers from its cache for a name it has read.
+    const QString path = folder + u"/oracle-%1.conf"_s.arg(++copies);
+    if (!writeBytes(path, bytes))
+        return u"(cannot write)"_s;
+    QSettings settings(path, QSettings::IniFormat);
+    // All sections at once, as Miv read them before: QSettings otherwise finds a
+    // key written with its section ("Startup\Kurs") only once it has read them all.
+    settings.allKeys();
+    const QVariant value = settings.value(key);
+    QFile::remove(path);
+    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString();
+}
+
+void tst_SettingsStore::readsAsQSettingsReads_data()
 {
     QTest::addColumn<bool>("present");
     QTest::addColumn<QByteArray>("file");
@@ -154,31 +171,68 @@ void tst_SettingsStore::readsWhatTheFileHolds_data()
     // The INI reader splits what someone typed unquoted at the commas.
     QTest::newRow("an unquoted comma, joined again")
         << true << QByteArray("[Startup]\nKurs=25,5\nBeep=2\n") << startup << u"Kurs"_s << u"25,5"_s;
-    QTest::newRow("an unquoted list of three, joined again")
-        << true << QByteArray("[Startup]\nBPath=/opt/a,b,c\n") << startup << u"BPath"_s << u"/opt/a,b,c"_s;
+    QTest::newRow("an unquoted list of three, blanks round the items dropped")
+        << true << QByteArray("[Startup]\nBPath=/opt/a , b,\tc \n") << startup << u"BPath"_s << u"/opt/a,b,c"_s;
     QTest::newRow("a quoted comma") << true << QByteArray("[Other]\nnote=\"keep, me\"\n") << u"Other"_s << u"note"_s
                                     << u"keep, me"_s;
+    QTest::newRow("quotes in the middle, blanks kept inside them")
+        << true << QByteArray("[Startup]\nBPath=  /opt/\" my \"browser  \n") << startup << u"BPath"_s
+        << u"/opt/ my browser  "_s;
+    QTest::newRow("escapes") << true << QByteArray("[Startup]\nBPath=a\\tb\\\\c\\\"d\\x41\\101\\q\\?\n") << startup
+                             << u"BPath"_s << u"a\tb\\c\"dAA?"_s;
+    QTest::newRow("a value carried over its line end")
+        << true << QByteArray("[Startup]\nBPath=/opt/\\\n  browser\nKurs=30\n") << startup << u"BPath"_s
+        << u"/opt/  browser"_s;
+    QTest::newRow("a comment after the value")
+        << true << QByteArray("[Startup]\nKurs = 30 ; mine\n") << startup << u"Kurs"_s << u"30"_s;
+    QTest::newRow("names in %-escapes") << true << QByteArray("[St%61rtup]\nK%U0075rs=30\n") << startup << u"Kurs"_s
+                                        << u"30"_s;
     QTest::newRow("Cyrillic in UTF-8") << true << QByteArray("[Startup]\nBPath=/opt/Мой браузер\n") << startup
                                        << u"BPath"_s << u"/opt/Мой браузер"_s;
+    QTest::newRow("a byte that is not UTF-8") << true << QByteArray("[Startup]\nBPath=/opt/caf\xE9/browser\n")
+                                              << startup << u"BPath"_s << u"/opt/caf\uFFFD/browser"_s;
+    QTest::newRow("a character not finished before an escape")
+        << true << QByteArray("[Startup]\nBPath=/o\xD6\\tx\n") << startup << u"BPath"_s << u"/o\t\uFFFD"_s;
+    QTest::newRow("a character split by a quote")
+        << true << QByteArray("[Startup]\nBPath=a\xE2\"\x82\xAC\"\n") << startup << u"BPath"_s << u"a€"_s;
+    QTest::newRow("a byte order mark before a key with its section")
+        << true << QByteArray("\xEF\xBB\xBFStartup\\Kurs=31\n[Startup]\nBeep=0\n") << startup << u"Kurs"_s << u"31"_s;
     QTest::newRow("byte order mark, Windows line ends, Cyrillic")
         << true << QByteArray("\xEF\xBB\xBF[Startup]\r\nKurs=31\r\nBrowser=2\r\nBPath=Путь\r\n") << startup
         << u"BPath"_s << u"Путь"_s;
     QTest::newRow("a key twice: the later one counts")
         << true << QByteArray("[Startup]\nKurs=1\nKurs=2\n[Startup]\nBrowser=1\n[General]\nKurs=3\n") << startup
         << u"Kurs"_s << u"2"_s;
+    QTest::newRow("a section twice: its later line counts")
+        << true << QByteArray("[Startup]\nKurs=1\n[Other]\nKurs=5\n[Startup]\nKurs=2\n") << startup << u"Kurs"_s
+        << u"2"_s;
     QTest::newRow("the general section is the top level")
         << true << QByteArray("[Startup]\nKurs=1\n[General]\nKurs=3\n") << QString() << u"Kurs"_s << u"3"_s;
+    QTest::newRow("a key written with its section")
+        << true << QByteArray("Startup\\Kurs=4\n") << startup << u"Kurs"_s << u"4"_s;
     QTest::newRow("a section header not closed")
         << true << QByteArray("[Startup\nKurs=30\n") << startup << u"Kurs"_s << u"30"_s;
-    QTest::newRow("a value of another type, as its text")
+    QTest::newRow("a text that starts with @")
+        << true << QByteArray("[Startup]\nBPath=@@/opt/at\n") << startup << u"BPath"_s << u"@/opt/at"_s;
+    QTest::newRow("a byte array, as its text")
         << true << QByteArray("[Startup]\nBrowser=@ByteArray(2)\nBPath=@String(x)\n") << startup << u"Browser"_s
         << u"2"_s;
+    QTest::newRow("a text in QSettings' own form")
+        << true << QByteArray("[Startup]\nBPath=@String(x)\n") << startup << u"BPath"_s << u"x"_s;
+    QTest::newRow("a form QSettings does not know, as it is")
+        << true << QByteArray("[Startup]\nBPath=@StringList(x)\n") << startup << u"BPath"_s << u"@StringList(x)"_s;
+    QTest::newRow("a list with a form of QSettings' own, no text")
+        << true << QByteArray("[Startup]\nBPath=a,@Invalid()\n") << startup << u"BPath"_s << QString();
+    QTest::newRow("a rectangle, no text")
+        << true << QByteArray("[Startup]\nKurs=@Rect(1 2 3 4)\n") << startup << u"Kurs"_s << QString();
+    QTest::newRow("a rectangle short of a number, as it is")
+        << true << QByteArray("[Startup]\nKurs=@Rect(1 2 3)\n") << startup << u"Kurs"_s << u"@Rect(1 2 3)"_s;
     QTest::newRow("a missing key") << true << QByteArray("[Startup]\nKurs=30\n") << startup << u"Beep"_s << QString();
     QTest::newRow("an empty file") << true << QByteArray() << startup << u"Kurs"_s << QString();
     QTest::newRow("no file") << false << QByteArray() << startup << u"Kurs"_s << QString();
 }
 
-void tst_SettingsStore::readsWhatTheFileHolds()
+void tst_SettingsStore::readsAsQSettingsReads()
 {
     QFETCH(bool, present);
     QFETCH(QByteArray, file);
@@ -190,7 +244,9 @@ void tst_SettingsStore::readsWhatTheFileHolds()
         QVERIFY(writeBytes(m_path, file));
     const SettingsStore settings(m_path);
     QCOMPARE(settings.read(section, key), value);
-    QCOMPARE(settings.location(), m_path);
+    if (present)
+        QCOMPARE(qsettingsText(m_folder->path(), file, section.isEmpty() ? key : section + u'/' + key), value);
+    QCOMPARE(settings.place(), u"Файл настроек: "_s + m_path);
     // Reading leaves the file as it is, and makes none where there was none.
     QCOMPARE(QFileInfo::exists(m_path), present);
     if (present)
@@ -218,9 +274,6 @@ void tst_SettingsStore::writeLandsWhole_data()
         << Values{{u"Kurs"_s, u"27"_s}, {u"Beep"_s, u"1"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/opt/browser"_s}}
         << Reads{{u"Kurs"_s, u"27"_s}, {u"Beep"_s, u"1"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/opt/browser"_s}}
         << QByteArray("[Startup]\nKurs=27\nBeep=1\nBrowser=2\nBPath=/opt/browser\n");
-    QTest::newRow("a key twice in one write: the later one counts")
-        << Before::NoFile << QByteArray() << Values{{u"Kurs"_s, u"1"_s}, {u"Kurs"_s, u"2"_s}}
-        << Reads{{u"Kurs"_s, u"2"_s}} << QByteArray("\nKurs=2\n");
     QTest::newRow("a comma rate, quoted and read back whole")
         << Before::NoFile << QByteArray() << Values{{u"Kurs"_s, u"25,5"_s}} << Reads{{u"Kurs"_s, u"25,5"_s}}
         << QByteArray("\nKurs=\"25,5\"\n");
@@ -231,16 +284,16 @@ void tst_SettingsStore::writeLandsWhole_data()
     QTest::newRow("an empty key under an empty section")
         << Before::File << QByteArray("=\n[\n=r") << Values{{u"Kurs"_s, u"27"_s}} << Reads{{u"Kurs"_s, u"27"_s}}
         << QByteArray("=\n[\n=r\n\n[Startup]\nKurs=27\n");
-    // Regression: after QSettings met a format error in reading, every write reported a failure.
+    // A file that QSettings reads with a format error still takes a write.
     QTest::newRow("a section header not closed")
         << Before::File << QByteArray("[Startup\nKurs=30\n") << Values{{u"Beep"_s, u"1"_s}}
         << Reads{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"1"_s}} << QByteArray("[Startup\nKurs=30\nBeep=1\n");
-    // Regression: comments and lines without "=" were dropped by a save.
+    // Comments and lines without "=" stay as they are.
     QTest::newRow("comments and a line that is no setting")
         << Before::File << QByteArray("; mine\n[Startup]\nthis line is not a setting\nKurs=30\n")
         << Values{{u"Beep"_s, u"0"_s}} << Reads{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"0"_s}}
         << QByteArray("; mine\n[Startup]\nthis line is not a setting\nKurs=30\nBeep=0\n");
-    // Regression: a value of a type Qt could not read in another section was saved as @Invalid().
+    // A value of a type that Qt cannot read, in another section, stays as it is.
     QTest::newRow("values of other types that someone left")
         << Before::File
         << QByteArray(
@@ -265,9 +318,6 @@ void tst_SettingsStore::writeLandsWhole()
         QVERIFY(QDir(m_folder->filePath(u"Miv"_s)).removeRecursively());
     if (before == Before::File)
         QVERIFY(writeBytes(m_path, file));
-    // Read by the store, and by the check that reads the file afresh.
-    for (int reads = 0; reads < 2 && file.contains("QFoo"); ++reads)
-        QTest::ignoreMessage(QtWarningMsg, "QVariant::load: unknown user type with name QFoo).");
     SettingsStore settings(m_path);
     settings.write(startup, values);
 
@@ -286,28 +336,30 @@ void tst_SettingsStore::writeLandsWhole()
     QCOMPARE(entriesOf(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
 }
 
-void tst_SettingsStore::unchangedValuesKeepTheirLines_data()
+void tst_SettingsStore::otherValuesKeepTheirBytes_data()
 {
     QTest::addColumn<QByteArray>("file");
 
-    // Regression: a byte that is not UTF-8 was saved as U+FFFD by opening and closing.
     QTest::newRow("a byte that is not UTF-8") << QByteArray("[Startup]\nBPath=/opt/caf\xE9/browser\nKurs=30\n");
     QTest::newRow("blanks and a comment") << QByteArray("[Startup]\n BPath = /opt/x ; mine\nKurs=30\n");
     QTest::newRow("an unquoted comma") << QByteArray("[Startup]\nBPath=/opt/a,b\nKurs=30\n");
     QTest::newRow("a typed value") << QByteArray("[Startup]\nBPath=@ByteArray(/opt/x)\nKurs=30\n");
 }
 
-// What the window shows is what it was given; saving that back changes no byte of its line.
-void tst_SettingsStore::unchangedValuesKeepTheirLines()
+// Two windows open on one file: each close writes its own change into the file
+// as the other left it, so a value neither wrote keeps every byte of its line.
+void tst_SettingsStore::otherValuesKeepTheirBytes()
 {
     QFETCH(QByteArray, file);
 
     QVERIFY(writeBytes(m_path, file));
-    SettingsStore settings(m_path);
-    settings.write(startup, {{u"BPath"_s, settings.read(startup, u"BPath"_s)}, {u"Kurs"_s, u"31"_s}});
+    SettingsStore first(m_path);
+    SettingsStore second(m_path);
+    first.write(startup, {{u"Kurs"_s, u"31"_s}});
+    second.write(startup, {{u"Beep"_s, u"0"_s}});
 
     QByteArray expected = file;
-    expected.replace("Kurs=30", "Kurs=31");
+    expected.replace("Kurs=30\n", "Kurs=31\nBeep=0\n");
     QCOMPARE(bytesOf(m_path), expected);
 }
 
@@ -319,19 +371,13 @@ void tst_SettingsStore::fileIsReplacedNotRewritten()
     const QByteArray old
         = "[Startup]\nBPath=C:\\\\Program Files\\\\Netscape\\\\netscape.exe\nBeep=1\nBrowser=1\nKurs=25\n";
     QVERIFY(writeBytes(m_path, old));
-#ifndef Q_OS_WIN
-    // A reader of the old file reads it whole. Windows replaces no file that is
-    // open, as it deletes none: there only the new whole file can be seen.
     QFile oldFile(m_path);
     QVERIFY(oldFile.open(QIODevice::ReadOnly));
-#endif
 
     SettingsStore settings(m_path);
     settings.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, QString(5000, u'y')}});
 
-#ifndef Q_OS_WIN
     QCOMPARE(oldFile.readAll(), old);
-#endif
     QCOMPARE(bytesOf(m_path), "[Startup]\nBPath=" + QByteArray(5000, 'y') + "\nBeep=1\nBrowser=2\nKurs=31\n");
     QCOMPARE(entriesOf(m_folder->filePath(u"Miv"_s)), QStringList{u"Miv.conf"_s});
 }
@@ -353,7 +399,7 @@ void tst_SettingsStore::replaceKeepsAccess_data()
     QTest::newRow("readable by the group") << Access::Mode << 0640;
     QTest::newRow("readable by others, not the group") << Access::Mode << 0604;
     QTest::newRow("the owner's alone") << Access::Mode << 0600;
-    // Regression: the group, the access control list and extended attributes were dropped.
+    // The group, the access control list and other extended attributes are kept too.
     QTest::newRow("a group of the user's") << Access::Group << 0640;
     QTest::newRow("an access control list") << Access::AccessControlList << 0640;
     QTest::newRow("an extended attribute") << Access::ExtendedAttribute << 0600;
@@ -493,15 +539,16 @@ void tst_SettingsStore::unusableFileIsLeftAlone_data()
     QTest::addColumn<bool>("afterLoading"); // whether it was usable when the store was made
     QTest::addColumn<QString>("reason"); // what the failed write says
 
-    QTest::newRow("a folder where the file should be") << Unusable::Folder << false << u"not a regular file"_s;
-    QTest::newRow("the file replaced by a folder after loading") << Unusable::Folder << true << u"not a regular file"_s;
-    QTest::newRow("a file without read permission") << Unusable::NoReadPermission << false << u"cannot be read"_s;
-    QTest::newRow("read permission taken after loading") << Unusable::NoReadPermission << true << u"cannot be read"_s;
-    // Regression: a FIFO hung the start until someone wrote to it; a link to /dev/zero filled the memory.
-    QTest::newRow("a FIFO") << Unusable::Fifo << false << u"not a regular file"_s;
-    QTest::newRow("a link to a device") << Unusable::Device << false << u"not a regular file"_s;
-    QTest::newRow("a file over a mebibyte") << Unusable::TooLarge << false << u"larger than a settings file"_s;
-    QTest::newRow("a file that grew over a mebibyte") << Unusable::TooLarge << true << u"larger than a settings file"_s;
+    QTest::newRow("a folder where the file should be") << Unusable::Folder << false << u"не обычный файл"_s;
+    QTest::newRow("the file replaced by a folder after loading") << Unusable::Folder << true << u"не обычный файл"_s;
+    QTest::newRow("a file without read permission") << Unusable::NoReadPermission << false << u"Не удаётся открыть"_s;
+    QTest::newRow("read permission taken after loading")
+        << Unusable::NoReadPermission << true << u"Не удаётся открыть"_s;
+    // Nothing that could wait or never end is opened: a FIFO, a link to a device.
+    QTest::newRow("a FIFO") << Unusable::Fifo << false << u"не обычный файл"_s;
+    QTest::newRow("a link to a device") << Unusable::Device << false << u"не обычный файл"_s;
+    QTest::newRow("a file over a mebibyte") << Unusable::TooLarge << false << u"больше 1 МиБ"_s;
+    QTest::newRow("a file that grew over a mebibyte") << Unusable::TooLarge << true << u"больше 1 МиБ"_s;
 }
 
 void tst_SettingsStore::unusableFileIsLeftAlone()
@@ -605,13 +652,11 @@ void tst_SettingsStore::unwritableFolder()
     const QString path = m_folder->filePath(file);
 
     SettingsStore settings(path);
-    QCOMPARE(settings.location(), path);
     try {
         settings.write(startup, {{u"Kurs"_s, u"31"_s}});
         QFAIL("the write was reported as done");
     } catch (const Failure& failure) {
-        QVERIFY2(failure.reason().contains(QStringLiteral("\"%1\" is not a folder").arg(blockerPath)),
-                 qPrintable(failure.reason()));
+        QVERIFY2(failure.reason().contains(u"«%1» — не папка"_s.arg(blockerPath)), qPrintable(failure.reason()));
     }
     QCOMPARE(bytesOf(blockerPath), QByteArray("keep"));
     QCOMPARE(entriesOf(m_folder->path()), QStringList{blocker});
@@ -621,8 +666,9 @@ std::optional<QString> tst_SettingsStore::writeLimited(SettingsStore& settings, 
 {
     std::optional<QString> failure;
 #ifdef Q_OS_UNIX
-    // A file size limit cuts a write short as a full disk does, for root too.
-    const auto oldAction = std::signal(SIGXFSZ, SIG_IGN);
+    // A file size limit cuts a write short as a full disk does, for root too;
+    // the signal it sends ends the test unless the store deals with it.
+    const auto oldAction = std::signal(SIGXFSZ, SIG_DFL);
     rlimit limits{};
     if (getrlimit(RLIMIT_FSIZE, &limits) != 0)
         return u"(no file size limit)"_s;
@@ -675,8 +721,8 @@ void tst_SettingsStore::cutFileKeepsThePreviousOne_data()
     QTest::newRow("the last line left out") << true << shortPath << qint64(whole.indexOf("Kurs")) << whole;
 }
 
-// Regression: QSettings committed a file that a failed write had cut short, and
-// reported success; a full disk at logout would have cost the user the settings.
+// A write cut short by a full disk or a file-size limit is told, and the file
+// before it stays, whole: a full disk at logout must not cost the settings.
 void tst_SettingsStore::cutFileKeepsThePreviousOne()
 {
 #ifdef Q_OS_UNIX
@@ -702,7 +748,7 @@ void tst_SettingsStore::cutFileKeepsThePreviousOne()
     const std::optional<QString> failure = writeLimited(settings, values, limit);
 
     QVERIFY2(failure, "the write was reported as done");
-    QVERIFY2(failure->contains(u"in full"_s), qPrintable(*failure));
+    QVERIFY2(failure->contains(u"нет места"_s), qPrintable(*failure));
     QCOMPARE(QFileInfo::exists(m_path), present);
     if (present)
         QCOMPARE(bytesOf(m_path), old);
@@ -715,8 +761,8 @@ void tst_SettingsStore::cutFileKeepsThePreviousOne()
 #endif
 }
 
-// Regression: a save waited without limit for a lock on the folder, which any
-// other user could take, and made its drafts in memory folders others could fill.
+// A save takes no lock that another user could hold, and makes nothing outside
+// the settings folder, as in memory folders that others could fill.
 void tst_SettingsStore::saveTakesNoLockAndNothingElsewhere()
 {
 #ifdef Q_OS_UNIX
@@ -745,37 +791,196 @@ void tst_SettingsStore::saveTakesNoLockAndNothingElsewhere()
 #endif
 }
 
-// Two windows closing one after the other: each writes its whole set, and the last one is what stays.
-void tst_SettingsStore::twoStoresTheLastWins_data()
+void tst_SettingsStore::twoWindowsKeepEachOthersChanges_data()
 {
-    QTest::addColumn<Values>("last"); // what the window closed last writes
+    QTest::addColumn<Values>("first"); // what the window closed first changed
+    QTest::addColumn<Values>("last"); // what the one closed last changed
+    QTest::addColumn<QByteArray>("file"); // what the file then holds
 
-    QTest::newRow("the last changed every value")
-        << Values{{u"Kurs"_s, u"32"_s}, {u"Beep"_s, u"2"_s}, {u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/b"_s}};
-    // A save that wrote only the values it changed left the first window's browser beside its own rate.
-    QTest::newRow("the last changed the rate alone")
-        << Values{{u"Kurs"_s, u"32"_s}, {u"Beep"_s, u"0"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, u""_s}};
-    QTest::newRow("the last changed nothing")
-        << Values{{u"Kurs"_s, u"30"_s}, {u"Beep"_s, u"0"_s}, {u"Browser"_s, u"0"_s}, {u"BPath"_s, u""_s}};
+    QTest::newRow("one the browser, the other the rate")
+        << Values{{u"Browser"_s, u"2"_s}, {u"BPath"_s, u"/opt/b"_s}} << Values{{u"Kurs"_s, u"32"_s}}
+        << QByteArray("[Startup]\nKurs=32\nBeep=0\nBrowser=2\nBPath=/opt/b\n");
+    QTest::newRow("both the rate: the later close wins")
+        << Values{{u"Kurs"_s, u"31"_s}} << Values{{u"Kurs"_s, u"32"_s}}
+        << QByteArray("[Startup]\nKurs=32\nBeep=0\nBrowser=0\nBPath=\n");
+    QTest::newRow("the later one changed nothing") << Values{{u"Kurs"_s, u"31"_s}, {u"Beep"_s, u"1"_s}} << Values{}
+                                                   << QByteArray("[Startup]\nKurs=31\nBeep=1\nBrowser=0\nBPath=\n");
 }
 
-void tst_SettingsStore::twoStoresTheLastWins()
+void tst_SettingsStore::twoWindowsKeepEachOthersChanges()
 {
+    QFETCH(const Values, first);
     QFETCH(const Values, last);
-    QVERIFY(writeBytes(m_path, "[Startup]\nKurs=30\nBeep=0\nBrowser=0\nBPath=\n"));
-    SettingsStore first(m_path);
-    SettingsStore second(m_path);
-    first.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Beep"_s, u"1"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, u"/a"_s}});
-    second.write(startup, last);
+    QFETCH(const QByteArray, file);
 
-    Reads expected;
-    for (const auto& [key, value] : last)
-        expected.insert(key, value);
-    QCOMPARE(reread(expected), expected);
-    QByteArray lines = "[Startup]\n";
-    for (const auto& [key, value] : last)
-        lines += key.toUtf8() + '=' + value.toUtf8() + '\n';
-    QCOMPARE(bytesOf(m_path), lines);
+    QVERIFY(writeBytes(m_path, "[Startup]\nKurs=30\nBeep=0\nBrowser=0\nBPath=\n"));
+    SettingsStore earlier(m_path);
+    SettingsStore later(m_path);
+    earlier.write(startup, first);
+    later.write(startup, last);
+
+    QCOMPARE(bytesOf(m_path), file);
+}
+
+// Another user, for root to hand folders and files to: nobody's account.
+constexpr uid_t someoneElse = 65534;
+
+enum class Path {
+    OthersMayWrite, // a folder on the way that others may write
+    GroupMayWrite,
+    StickyOwnEntry, // a sticky folder that all may write, the entry under it the user's
+    StickyOthersEntry,
+    OthersFolder, // a folder on the way belongs to another user
+    LinkToOthersFolder, // the settings folder a link, owned by the user, to another user's folder
+    OthersLink, // the settings folder a link of another user's
+    DotDotThroughLink, // "link/.." in the path: where the kernel goes, not where the text points
+    DotDotIntoOthersFolder,
+    OthersFile,
+    LinkToOthersFile,
+};
+Q_DECLARE_METATYPE(Path)
+
+void tst_SettingsStore::pathRule_data()
+{
+    QTest::addColumn<Path>("path");
+    QTest::addColumn<bool>("needsRoot"); // to hand something to another user
+    QTest::addColumn<QString>("reason"); // empty where the store is used
+
+    QTest::newRow("a folder others may write") << Path::OthersMayWrite << false << u"могут писать другие"_s;
+    QTest::newRow("a folder its group may write") << Path::GroupMayWrite << false << u"могут писать другие"_s;
+    QTest::newRow("a sticky shared folder, the user's entry in it") << Path::StickyOwnEntry << false << QString();
+    QTest::newRow("a sticky shared folder, another's entry in it")
+        << Path::StickyOthersEntry << true << u"принадлежит другому пользователю"_s;
+    QTest::newRow("another user's folder on the way")
+        << Path::OthersFolder << true << u"принадлежит другому пользователю"_s;
+    QTest::newRow("a link to another user's folder")
+        << Path::LinkToOthersFolder << true << u"принадлежит другому пользователю"_s;
+    QTest::newRow("another user's link") << Path::OthersLink << true << u"принадлежит другому пользователю"_s;
+    QTest::newRow("\"..\" after a link") << Path::DotDotThroughLink << false << QString();
+    QTest::newRow("\"..\" after a link, into another user's folder")
+        << Path::DotDotIntoOthersFolder << true << u"принадлежит другому пользователю"_s;
+    QTest::newRow("another user's file") << Path::OthersFile << true << u"принадлежит другому пользователю"_s;
+    QTest::newRow("a link to another user's file")
+        << Path::LinkToOthersFile << true << u"принадлежит другому пользователю"_s;
+}
+
+// Every folder from "/" to the file, each link followed on the way and the file
+// itself: only the user's own or root's, and none that others may change.
+void tst_SettingsStore::pathRule()
+{
+    QFETCH(Path, path);
+    QFETCH(bool, needsRoot);
+    QFETCH(QString, reason);
+
+    if (needsRoot && ::geteuid() != 0)
+        QSKIP("handing a file to another user needs root");
+    const QByteArray base = QFile::encodeName(m_folder->path());
+    const auto make = [](const QByteArray& folder, mode_t mode, uid_t owner) {
+        return ::mkdir(folder.constData(), 0700) == 0 && ::chmod(folder.constData(), mode) == 0
+            && ::lchown(folder.constData(), owner, gid_t(-1)) == 0;
+    };
+    const QByteArray file = "[Startup]\nKurs=30\n";
+    const uid_t me = ::geteuid();
+    QByteArray store; // the path the store is given
+    QByteArray where; // the file the kernel finds there
+    switch (path) {
+    case Path::OthersMayWrite:
+    case Path::GroupMayWrite:
+    case Path::StickyOwnEntry:
+    case Path::StickyOthersEntry:
+        QVERIFY(make(base + "/shared",
+                     path == Path::OthersMayWrite      ? 0777
+                         : path == Path::GroupMayWrite ? 0770
+                                                       : 01777,
+                     me));
+        QVERIFY(make(base + "/shared/Miv", 0700, path == Path::StickyOthersEntry ? someoneElse : me));
+        where = base + "/shared/Miv/Miv.conf";
+        break;
+    case Path::OthersFolder:
+        QVERIFY(make(base + "/theirs", 0755, someoneElse));
+        QVERIFY(make(base + "/theirs/Miv", 0700, me));
+        where = base + "/theirs/Miv/Miv.conf";
+        break;
+    case Path::LinkToOthersFolder:
+    case Path::OthersLink:
+        QVERIFY(make(base + "/theirs", 0755, path == Path::OthersLink ? me : someoneElse));
+        QCOMPARE(::symlink((base + "/theirs").constData(), (base + "/link").constData()), 0);
+        QCOMPARE(::lchown((base + "/link").constData(), path == Path::OthersLink ? someoneElse : me, gid_t(-1)), 0);
+        store = base + "/link/Miv.conf";
+        where = base + "/theirs/Miv.conf";
+        break;
+    case Path::DotDotThroughLink:
+    case Path::DotDotIntoOthersFolder:
+        // link leads to theirs/deep, so link/.. is theirs, not the folder that holds the link.
+        QVERIFY(make(base + "/theirs", 0755, path == Path::DotDotIntoOthersFolder ? someoneElse : me));
+        QVERIFY(make(base + "/theirs/deep", 0755, me));
+        QVERIFY(make(base + "/theirs/Miv", 0700, me));
+        QCOMPARE(::symlink((base + "/theirs/deep").constData(), (base + "/link").constData()), 0);
+        QVERIFY(writeBytes(m_path, "[Startup]\nKurs=99\n")); // where the text would point
+        store = base + "/link/../Miv/Miv.conf";
+        where = base + "/theirs/Miv/Miv.conf";
+        break;
+    case Path::OthersFile:
+        where = QFile::encodeName(m_path);
+        break;
+    case Path::LinkToOthersFile:
+        QVERIFY(make(base + "/theirs", 0755, me));
+        where = base + "/theirs/Miv.conf";
+        store = QFile::encodeName(m_path);
+        QCOMPARE(::symlink(where.constData(), store.constData()), 0);
+        break;
+    }
+    if (store.isEmpty())
+        store = where;
+    QVERIFY(writeBytes(QFile::decodeName(where), file));
+    if (path == Path::OthersFile || path == Path::LinkToOthersFile)
+        QCOMPARE(::chown(where.constData(), someoneElse, gid_t(-1)), 0);
+    const QByteArray before = bytesOf(QFile::decodeName(where));
+
+    SettingsStore settings(QFile::decodeName(store));
+    const QString read = settings.read(startup, u"Kurs"_s);
+    std::optional<QString> failure;
+    try {
+        settings.write(startup, {{u"Kurs"_s, u"31"_s}});
+    } catch (const Failure& caught) {
+        failure = caught.reason();
+    }
+
+    if (reason.isEmpty()) {
+        QCOMPARE(read, u"30"_s);
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        QCOMPARE(bytesOf(QFile::decodeName(where)), QByteArray("[Startup]\nKurs=31\n"));
+    } else {
+        QCOMPARE(read, QString());
+        QVERIFY2(failure && failure->contains(reason), qPrintable(failure.value_or(u"(no failure)"_s)));
+        QCOMPARE(bytesOf(QFile::decodeName(where)), before);
+    }
+    if (path == Path::DotDotThroughLink || path == Path::DotDotIntoOthersFolder)
+        QCOMPARE(bytesOf(m_path), QByteArray("[Startup]\nKurs=99\n"));
+}
+
+// A folder on the way swapped for a link after the store was made, as another
+// process of the user's could: the save goes to the folder that was checked,
+// never through the link, and its file keeps the old file's access.
+void tst_SettingsStore::writeGoesWhereTheCheckWas()
+{
+    QVERIFY(writeBytes(m_path, "[Startup]\nKurs=30\n"));
+    QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QString elsewhere = m_folder->filePath(u"elsewhere"_s);
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(writeBytes(elsewhere + u"/Miv.conf"_s, "[Startup]\nKurs=77\n"));
+    SettingsStore settings(m_path);
+
+    const QString moved = m_folder->filePath(u"moved"_s);
+    QVERIFY(QFile::rename(m_folder->filePath(u"Miv"_s), moved));
+    QVERIFY(QFile::link(elsewhere, m_folder->filePath(u"Miv"_s)));
+    settings.write(startup, {{u"Beep"_s, u"0"_s}});
+
+    QCOMPARE(bytesOf(elsewhere + u"/Miv.conf"_s), QByteArray("[Startup]\nKurs=77\n"));
+    QCOMPARE(bytesOf(moved + u"/Miv.conf"_s), QByteArray("[Startup]\nKurs=30\nBeep=0\n"));
+    struct stat facts = {};
+    QCOMPARE(::stat(QFile::encodeName(moved + u"/Miv.conf"_s).constData(), &facts), 0);
+    QCOMPARE(facts.st_mode & 0777, mode_t(0640));
 }
 
 void tst_SettingsStore::nativeStoreIsTheXdgFile()
@@ -787,7 +992,7 @@ void tst_SettingsStore::nativeStoreIsTheXdgFile()
     const QString expected = folder + u'/' + application + u".conf"_s;
 
     SettingsStore settings(NativeStore{application});
-    QCOMPARE(settings.location(), expected);
+    QCOMPARE(settings.place(), u"Файл настроек: "_s + expected);
     settings.write(startup, {{u"Kurs"_s, u"31"_s}, {u"Beep"_s, u"0"_s}});
 
     QCOMPARE(bytesOf(expected), QByteArray("[Startup]\nKurs=31\nBeep=0\n"));
@@ -805,8 +1010,8 @@ void tst_SettingsStore::nativeStoreIsTheXdgFile()
 #endif
 }
 
-// Regression: a key missing from the user's file was read from the
-// organisation's file beside its folder, or from a system-wide one.
+// A key missing from the user's file is missing: it is not taken from the
+// organisation's file beside its folder, nor from a system-wide one.
 void tst_SettingsStore::nativeStoreHasNoFallbacks()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
@@ -834,11 +1039,11 @@ void tst_SettingsStore::nativeStoreLocation_data()
 
     QTest::newRow("an absolute config folder")
         << QByteArray("/srv/config") << QByteArray("/home/u") << u"/srv/config"_s;
-    // Regression: a relative one was taken from the working folder.
+    // A relative one would be taken from the working folder.
     QTest::newRow("a relative config folder is ignored")
         << QByteArray("cfg") << QByteArray("/home/u") << u"/home/u/.config"_s;
     QTest::newRow("an empty config folder") << QByteArray("") << QByteArray("/home/u") << u"/home/u/.config"_s;
-    // Regression: without HOME the settings went to /.config at the root of the file system.
+    // Without HOME, not /.config at the root of the file system.
     QTest::newRow("no home") << QByteArray() << QByteArray() << u"passwd"_s;
     QTest::newRow("a relative home") << QByteArray() << QByteArray("home") << u"passwd"_s;
 }
@@ -860,13 +1065,13 @@ void tst_SettingsStore::nativeStoreLocation()
     const Environment homeFolder("HOME", home.isNull() ? std::nullopt : std::optional(home));
 
     const SettingsStore settings(NativeStore{u"MivLocationTest"_s});
-    QCOMPARE(settings.location(), expected + u"/MivLocationTest/MivLocationTest.conf"_s);
+    QCOMPARE(settings.place(), u"Файл настроек: "_s + expected + u"/MivLocationTest/MivLocationTest.conf"_s);
 #else
     QSKIP("the native store is no INI file here");
 #endif
 }
 
-// Regression: a config folder whose name was not UTF-8 was not read, and the save went to a new folder beside it.
+// A config folder whose name is not UTF-8 is neither read nor written, and no folder is made beside it.
 void tst_SettingsStore::unrepresentableFolderIsNotUsed()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
@@ -895,7 +1100,7 @@ void tst_SettingsStore::unrepresentableFolderIsNotUsed()
         settings.write(startup, {{u"Kurs"_s, u"31"_s}});
         QFAIL("the write was reported as done");
     } catch (const Failure& failure) {
-        QVERIFY2(failure.reason().contains(u"not valid UTF-8"_s), qPrintable(failure.reason()));
+        QVERIFY2(failure.reason().contains(u"не в кодировке UTF-8"_s), qPrintable(failure.reason()));
     }
     QCOMPARE(entriesOf(m_folder->path()), before);
 #else

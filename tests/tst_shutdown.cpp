@@ -72,7 +72,8 @@ private slots:
 
 private:
     // Miv as the user starts it, with its settings and runtime folders in m_home.
-    void startMiv(QProcess& miv);
+    // Miv itself, or with `changes` (a rate and a path) miv_changed, whose window has something to save.
+    void startMiv(QProcess& miv, const QStringList& changes = {});
     void stop(QProcess& miv, int signalNumber);
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -113,35 +114,38 @@ void tst_Shutdown::reportsSettingsLoss()
     test::FakePlatform fake;
     QString errors;
     QTextStream stream(&errors);
-    const QString location = u"/home/пользователь/.config/Miv/Miv.conf"_s;
+    // A line end in a folder's name stays out of the report's one line.
+    const QString place = u"Файл настроек: /home/пользователь/new\nline/.config/Miv/Miv.conf"_s;
+    const QString shownPlace = u"Файл настроек: /home/пользователь/new\\x0aline/.config/Miv/Miv.conf"_s;
 
-    const int status = reportSettingsLoss(fake, location, u"the disk is full"_s, origin, stream);
+    const int status = reportSettingsLoss(fake, place, u"На диске нет места."_s, origin, stream);
 
     QVERIFY(status != 0);
     stream.flush();
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY(errors.endsWith(u'\n'));
-    QVERIFY2(errors.contains(location) && errors.contains(u"the disk is full"_s), qPrintable(errors));
+    QVERIFY2(errors.contains(shownPlace) && errors.contains(u"На диске нет места."_s), qPrintable(errors));
     QCOMPARE(fake.messageBoxes.size(), box ? 1 : 0);
     if (box) {
         const test::FakePlatform::MessageBox& shown = fake.messageBoxes.first();
         QCOMPARE(shown.style, MessageStyle::Stop);
         QVERIFY(!shown.title);
         QVERIFY2(shown.text.startsWith(u"Не удалось сохранить настройки."_s), qPrintable(shown.text));
-        QVERIFY(shown.text.contains(u'\r' + u"Файл настроек: "_s + location));
+        QCOMPARE(shown.text, u"Не удалось сохранить настройки.\rНа диске нет места.\r"_s + shownPlace);
         QVERIFY(!shown.text.contains(u'\n'));
     }
     QVERIFY(fake.writes.isEmpty());
 }
 
-void tst_Shutdown::startMiv(QProcess& miv)
+void tst_Shutdown::startMiv(QProcess& miv, const QStringList& changes)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     environment.insert(u"XDG_CONFIG_HOME"_s, m_home->filePath(u"config"_s));
     environment.insert(u"XDG_RUNTIME_DIR"_s, m_home->filePath(u"runtime"_s));
     miv.setProcessEnvironment(environment);
-    miv.setProgram(QStringLiteral(MIV_BINARY));
+    miv.setProgram(changes.isEmpty() ? QStringLiteral(MIV_BINARY) : QStringLiteral(MIV_CHANGED));
+    miv.setArguments(changes);
     miv.start();
     QVERIFY2(miv.waitForStarted(), qPrintable(miv.errorString()));
 }
@@ -160,17 +164,12 @@ void tst_Shutdown::signalSavesAndEnds_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QStringList>("after"); // Beep, Kurs, Browser, BPath
 
-    const QByteArray earlier("[Startup]\nBPath=/opt/Мой браузер/run\nBeep=0\nBrowser=2\nKurs=0030\n");
-    const QStringList restored{u"0"_s, u"30"_s, u"2"_s, u"/opt/Мой браузер/run"_s};
-
-    QTest::newRow("SIGTERM on the first run")
-        << SIGTERM << QByteArray()
-        << QStringList{u"1"_s, u"25"_s, u"0"_s, u"C:\\Program Files\\Internet Explorer\\iexplore.exe"_s};
-    QTest::newRow("SIGTERM after an earlier run") << SIGTERM << earlier << restored;
-    QTest::newRow("SIGINT") << SIGINT << earlier << restored;
-    QTest::newRow("SIGHUP") << SIGHUP << earlier << restored;
+    const QByteArray earlier("[Startup]\nBPath=/opt/Мой браузер/run\nBeep=1\nBrowser=2\nKurs=0030\n");
+    QTest::newRow("SIGTERM on the first run") << SIGTERM << QByteArray();
+    QTest::newRow("SIGTERM after an earlier run") << SIGTERM << earlier;
+    QTest::newRow("SIGINT") << SIGINT << earlier;
+    QTest::newRow("SIGHUP") << SIGHUP << earlier;
 }
 
 void tst_Shutdown::signalSavesAndEnds()
@@ -178,7 +177,6 @@ void tst_Shutdown::signalSavesAndEnds()
 #ifdef Q_OS_LINUX
     QFETCH(int, signalNumber);
     QFETCH(QByteArray, before);
-    QFETCH(QStringList, after);
 
     if (!before.isEmpty()) {
         QVERIFY(QDir().mkpath(QFileInfo(m_settingsFile).absolutePath()));
@@ -187,7 +185,7 @@ void tst_Shutdown::signalSavesAndEnds()
         file.write(before);
     }
     QProcess miv;
-    startMiv(miv);
+    startMiv(miv, {u"27,5"_s, u"/opt/new browser"_s});
     stop(miv, signalNumber);
 
     const QByteArray errors = miv.readAllStandardError();
@@ -199,7 +197,7 @@ void tst_Shutdown::signalSavesAndEnds()
     QCOMPARE(saved.childKeys().size(), 4);
     QCOMPARE((QStringList{saved.value(u"Beep"_s).toString(), saved.value(u"Kurs"_s).toString(),
                           saved.value(u"Browser"_s).toString(), saved.value(u"BPath"_s).toString()}),
-             after);
+             (QStringList{u"0"_s, u"27,5"_s, u"1"_s, u"/opt/new browser"_s}));
 #else
     QSKIP("sends Unix signals and asks /proc whether they are handled");
 #endif
@@ -224,7 +222,7 @@ void tst_Shutdown::signalWithUnwritableStore()
     QCOMPARE(errors.count('\n'), 1);
     QVERIFY(errors.endsWith('\n'));
     QVERIFY2(errors.contains(m_settingsFile.toUtf8()), errors.constData());
-    QVERIFY2(errors.contains("is not a folder"), errors.constData());
+    QVERIFY2(errors.contains("не папка"), errors.constData());
     QVERIFY(bytesOf(notAFolder).isEmpty());
 #else
     QSKIP("sends Unix signals and asks /proc whether they are handled");
@@ -284,6 +282,7 @@ void tst_Shutdown::signalEndsTheRunWhileABoxIsOpen()
     QTimer::singleShot(0, qApp, [] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* form = qobject_cast<Form1*>(widget)) {
+                form->txtK->setText(u"31"_s);
                 form->txtS->setText(u"abc"_s);
                 form->Label4_Click(); // opens the input error box and waits for it
             }
@@ -315,8 +314,9 @@ void tst_Shutdown::signalEndsTheRunWhileABoxIsOpen()
     QVERIFY(boxSeen);
     QVERIFY(!boxStayed);
     QCOMPARE(status, 0);
+    // The close came while the box was open, before the handler went on.
     QSettings saved(m_settingsFile, QSettings::IniFormat);
-    QCOMPARE(saved.value(u"Startup/Browser"_s).toString(), u"0"_s);
+    QCOMPARE(saved.value(u"Startup/Kurs"_s).toString(), u"31"_s);
 #else
     QSKIP("raises a Unix signal");
 #endif
@@ -334,7 +334,7 @@ void tst_Shutdown::killDuringSaveLeavesOneWholeSet()
         return QStringList{u"01"_s, u"0%1,5"_s.arg(run), u"00"_s, u"/old/browser-%1"_s.arg(run)};
     };
     const auto newSet = [](int run) {
-        return QStringList{u"1"_s, u"%1,5"_s.arg(run), u"0"_s, u"C:\\Program Files\\Internet Explorer\\iexplore.exe"_s};
+        return QStringList{u"0"_s, u"%1,75"_s.arg(run), u"1"_s, u"/new/browser-%1"_s.arg(run)};
     };
     const QStringList keys{u"Beep"_s, u"Kurs"_s, u"Browser"_s, u"BPath"_s};
     const auto stored = [&] {
@@ -356,7 +356,7 @@ void tst_Shutdown::killDuringSaveLeavesOneWholeSet()
         }
         QCOMPARE(stored(), oldSet(run));
         QProcess miv;
-        startMiv(miv);
+        startMiv(miv, {newSet(run)[1], newSet(run)[3]});
         QTRY_VERIFY2_WITH_TIMEOUT(catches(miv.processId(), SIGTERM), "Miv does not handle SIGTERM", 20000);
         // SIGTERM starts the save; SIGKILL ends the process anywhere before, in or after
         // it, which takes well under a millisecond.

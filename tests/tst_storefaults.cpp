@@ -1,18 +1,13 @@
-// The real settings store when the disk or the folders around it let it down:
-// the window still builds from what can be read, a save that cannot be made
-// fails where the window records it for the report to the user, and what was
-// already stored is never truncated or half-written.
+// The settings store when the disk under it lets it down, made with small file
+// systems of the test's own: a save that cannot be made is told, in words the
+// user can act on, and what was already stored is never cut short or emptied.
 
-#include "controls.h"
-#include "form1.h"
-#include "qtplatform.h"
-#include "testsupport.h"
+#include "coresupport.h"
+#include "failure.h"
+#include "settingsstore.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -22,6 +17,7 @@
 #include <unistd.h>
 
 using namespace miv;
+using namespace Qt::StringLiterals;
 using test::bytesOf;
 using test::writeBytes;
 
@@ -59,8 +55,6 @@ class tst_StoreFaults : public QObject
 private slots:
     void init();
     void cleanup();
-    void unusableStore_data();
-    void unusableStore();
     void fullDisk_data();
     void fullDisk();
     void becomesReadOnlyAfterLoading();
@@ -68,11 +62,16 @@ private slots:
 private:
     // A small file system of its own under the temporary folder, or an empty text where mounting is not allowed.
     QString mountSmallDisk(const QString& options);
-    void changeEverything(Form1& form, const QString& path = QStringLiteral("/opt/browser"));
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QStringList m_mounts;
 };
+
+// What a window that changed every value stores.
+SettingValues everything(const QString& path)
+{
+    return {{u"Beep"_s, u"1"_s}, {u"Kurs"_s, u"27"_s}, {u"Browser"_s, u"1"_s}, {u"BPath"_s, path}};
+}
 
 void tst_StoreFaults::init()
 {
@@ -86,15 +85,13 @@ void tst_StoreFaults::cleanup()
         ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
     m_mounts.clear();
     // Leave nothing read-only behind that would keep the folder from being removed.
-    QFile::setPermissions(m_folder->filePath(QStringLiteral("store")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(m_folder->filePath(u"store"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_folder.reset();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
 QString tst_StoreFaults::mountSmallDisk(const QString& options)
 {
-    QString point = m_folder->filePath(QStringLiteral("disk"));
+    QString point = m_folder->filePath(u"disk"_s);
     if (!QDir().mkpath(point))
         return {};
     if (::mount("miv-test", QFile::encodeName(point).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
@@ -105,92 +102,16 @@ QString tst_StoreFaults::mountSmallDisk(const QString& options)
     return point;
 }
 
-// The user changes every value that a save writes.
-void tst_StoreFaults::changeEverything(Form1& form, const QString& path)
-{
-    form.txtK->setText(QStringLiteral("27"));
-    setCheckValue(form.Check1, 1);
-    form.Option1->setChecked(true);
-    setCheckValue(form.Check2, 1);
-    form.Text1->setText(path);
-}
-
-enum class Fault {
-    FolderIsAFile,
-    FileIsAFolder,
-    FileBecomesAFolder,
-};
-Q_DECLARE_METATYPE(Fault)
-
-void tst_StoreFaults::unusableStore_data()
-{
-    QTest::addColumn<Fault>("fault");
-    QTest::addColumn<QString>("loadedRate");
-
-    QTest::newRow("the store's folder is a regular file") << Fault::FolderIsAFile << "25";
-    QTest::newRow("the store file is a folder") << Fault::FileIsAFolder << "25";
-    QTest::newRow("the store file is replaced by a folder after loading") << Fault::FileBecomesAFolder << "31";
-}
-
-void tst_StoreFaults::unusableStore()
-{
-    QFETCH(Fault, fault);
-    QFETCH(QString, loadedRate);
-
-    const QString folder = m_folder->filePath(QStringLiteral("Miv"));
-    const QString store = folder + QStringLiteral("/Miv.conf");
-    QVERIFY(QDir().mkpath(folder));
-    switch (fault) {
-    case Fault::FolderIsAFile:
-        QVERIFY(QDir(folder).removeRecursively());
-        QVERIFY(writeBytes(folder, oldStore));
-        break;
-    case Fault::FileIsAFolder:
-        QVERIFY(QDir().mkpath(store));
-        QVERIFY(writeBytes(store + QStringLiteral("/keep"), oldStore));
-        break;
-    case Fault::FileBecomesAFolder:
-        QVERIFY(writeBytes(store, oldStore));
-        break;
-    }
-
-    QtPlatform platform(store);
-    auto form = std::make_unique<Form1>(platform);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(form->txtK->text(), loadedRate);
-
-    if (fault == Fault::FileBecomesAFolder) {
-        QVERIFY(QFile::remove(store));
-        QVERIFY(QDir().mkpath(store));
-        QVERIFY(writeBytes(store + QStringLiteral("/keep"), oldStore));
-    }
-    changeEverything(*form);
-    form->close();
-    QVERIFY(form->isUnloaded());
-    QVERIFY2(form->unloadFailure().has_value(), "the save was reported as done");
-    form.reset();
-
-    // What stood where the store should be is untouched.
-    if (fault == Fault::FolderIsAFile)
-        QCOMPARE(bytesOf(folder), oldStore);
-    else
-        QCOMPARE(bytesOf(store + QStringLiteral("/keep")), oldStore);
-    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
-             fault == Fault::FolderIsAFile ? 0 : 1);
-}
-
 void tst_StoreFaults::fullDisk_data()
 {
     QTest::addColumn<QByteArray>("stored"); // empty: the first run, no store yet
     QTest::addColumn<qint64>("room"); // bytes left free on the disk
-    QTest::addColumn<QString>("path"); // what the user leaves in Text1
+    QTest::addColumn<QString>("path"); // the browser path saved
 
-    const QString longPath = QStringLiteral("/opt/") + QString(24000, u'p');
-    QTest::newRow("a full disk, a store from an earlier run") << oldStore << qint64(0) << "/opt/browser";
-    QTest::newRow("a full disk, no store yet") << QByteArray() << qint64(0) << "/opt/browser";
-    // A lock file fits, and the start of the new store; the rest does not. Regression: QSettings
-    // committed the store cut short and reported no error, so the save passed for done.
+    const QString longPath = u"/opt/"_s + QString(24000, u'p');
+    QTest::newRow("a full disk, a store from an earlier run") << oldStore << qint64(0) << u"/opt/browser"_s;
+    QTest::newRow("a full disk, no store yet") << QByteArray() << qint64(0) << u"/opt/browser"_s;
+    // The start of the new file fits, the rest does not.
     QTest::newRow("room for part of the new store")
         << QByteArray("[Startup]\nBPath=/opt/" + QByteArray(12000, 'q') + "\nBeep=0\nBrowser=1\nKurs=31\n")
         << qint64(8192) << longPath;
@@ -202,23 +123,23 @@ void tst_StoreFaults::fullDisk()
     QFETCH(qint64, room);
     QFETCH(QString, path);
 
-    const QString disk = mountSmallDisk(QStringLiteral("size=64k,mode=0700"));
+    const QString disk = mountSmallDisk(u"size=64k,mode=0700"_s);
     if (disk.isEmpty())
         QSKIP("mounting a small file system needs root");
-    const QString store = disk + QStringLiteral("/Miv.conf");
+    const QString store = disk + u"/Miv.conf"_s;
     if (!stored.isEmpty())
         QVERIFY(writeBytes(store, stored));
     QVERIFY(fillDisk(disk, room));
 
     {
-        QtPlatform platform(store);
-        Form1 form(platform);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.txtK->text(), stored.isEmpty() ? QStringLiteral("25") : QStringLiteral("31"));
-        changeEverything(form, path);
-        form.close();
-        QVERIFY2(form.unloadFailure().has_value(), "the save was reported as done");
+        SettingsStore settings(store);
+        QCOMPARE(settings.read(u"Startup"_s, u"Kurs"_s), stored.isEmpty() ? QString() : u"31"_s);
+        try {
+            settings.write(u"Startup"_s, everything(path));
+            QFAIL("the write was reported as done");
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.reason().contains(u"нет места"_s), qPrintable(failure.reason()));
+        }
     }
     // The old store is whole, not cut short or emptied, and no half-written copy is left behind.
     if (stored.isEmpty())
@@ -226,40 +147,30 @@ void tst_StoreFaults::fullDisk()
     else
         QCOMPARE(bytesOf(store), stored);
     QStringList left = QDir(disk).entryList(QDir::Files | QDir::Hidden);
-    left.removeOne(QStringLiteral("filler"));
-    QCOMPARE(left, stored.isEmpty() ? QStringList() : QStringList{QStringLiteral("Miv.conf")});
+    left.removeOne(u"filler"_s);
+    QCOMPARE(left, stored.isEmpty() ? QStringList() : QStringList{u"Miv.conf"_s});
 
-    // Once there is room again, the next close saves.
-    QVERIFY(QFile::remove(disk + QStringLiteral("/filler")));
-    {
-        QtPlatform platform(store);
-        Form1 form(platform);
-        changeEverything(form, path);
-        form.close();
-        QVERIFY2(!form.unloadFailure(), qPrintable(form.unloadFailure().value_or(QString())));
-    }
-    QtPlatform platform(store);
-    const Form1 form(platform);
-    QCOMPARE(form.txtK->text(), QStringLiteral("27"));
-    QCOMPARE(form.Text1->text(), path);
+    // Once there is room again, the next save lands.
+    QVERIFY(QFile::remove(disk + u"/filler"_s));
+    SettingsStore(store).write(u"Startup"_s, everything(path));
+    const SettingsStore again(store);
+    QCOMPARE(again.read(u"Startup"_s, u"Kurs"_s), u"27"_s);
+    QCOMPARE(again.read(u"Startup"_s, u"BPath"_s), path);
 }
 
 void tst_StoreFaults::becomesReadOnlyAfterLoading()
 {
     // Root writes through file permissions, so for root the disk itself goes read-only.
     const bool root = ::geteuid() == 0;
-    const QString folder
-        = root ? mountSmallDisk(QStringLiteral("size=64k,mode=0700")) : m_folder->filePath(QStringLiteral("store"));
+    const QString folder = root ? mountSmallDisk(u"size=64k,mode=0700"_s) : m_folder->filePath(u"store"_s);
     if (folder.isEmpty())
         QSKIP("root cannot be kept from writing without mounting a file system");
     QVERIFY(QDir().mkpath(folder));
-    const QString store = folder + QStringLiteral("/Miv.conf");
+    const QString store = folder + u"/Miv.conf"_s;
     QVERIFY(writeBytes(store, oldStore));
 
-    QtPlatform platform(store);
-    auto form = std::make_unique<Form1>(platform);
-    QCOMPARE(form->txtK->text(), QStringLiteral("31"));
-
+    SettingsStore settings(store);
+    QCOMPARE(settings.read(u"Startup"_s, u"Kurs"_s), u"31"_s);
     if (root) {
         QCOMPARE(::mount("miv-test", QFile::encodeName(folder).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr),
                  0);
@@ -267,12 +178,15 @@ void tst_StoreFaults::becomesReadOnlyAfterLoading()
         QVERIFY(QFile::setPermissions(store, QFile::ReadOwner));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     }
-    changeEverything(*form);
-    form->close();
-    QVERIFY2(form->unloadFailure().has_value(), "the save was reported as done");
-    form.reset();
+    try {
+        settings.write(u"Startup"_s, everything(u"/opt/browser"_s));
+        QFAIL("the write was reported as done");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.reason().contains(root ? u"только для чтения"_s : u"Нет прав на запись"_s),
+                 qPrintable(failure.reason()));
+    }
     QCOMPARE(bytesOf(store), oldStore);
 }
 
-QTEST_MAIN(tst_StoreFaults)
+QTEST_GUILESS_MAIN(tst_StoreFaults)
 #include "tst_storefaults.moc"

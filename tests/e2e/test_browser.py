@@ -77,7 +77,7 @@ class BrowserTest(d.MivTestCase):
                     # Qt splits the command it runs at spaces: the folder has none.
                     xdg_open, record = self.stand_in(home, "bin", "xdg-open")
                     search_path = os.path.dirname(xdg_open) + ":" + search_path
-                    stored = d.STANDARD_MSIE
+                    stored = None
                 miv = self.start_with_path(home, search_path)
                 if panel:
                     self.choose_path(miv, panel, browser)
@@ -87,8 +87,12 @@ class BrowserTest(d.MivTestCase):
 
                 miv.close_box()
                 self.assertEqual(miv.wait_ended(), 0, miv.output())
-                startup = miv.settings()["Startup"]
-                self.assertEqual((startup["Browser"], startup["BPath"]), (choice, stored))
+                if panel:
+                    startup = miv.settings()["Startup"]
+                    self.assertEqual((startup["Browser"], startup["BPath"]), (choice, stored))
+                else:
+                    # The standard browser is the initial choice: nothing changed, so nothing is stored.
+                    self.assertFalse(os.path.exists(miv.settings_path))
 
                 again = self.start_with_path(home, search_path)
                 self.click_link(again)

@@ -27,8 +27,8 @@ class ClosingTest(d.MivTestCase):
                 self.assertEqual(miv.read_field("txtK"), rate)
                 close(miv)
                 self.assertEqual(miv.wait_ended(), 0, miv.output())
-                self.assertEqual(miv.settings(), {"Startup": {
-                    "Kurs": rate, "Beep": "1", "Browser": "0", "BPath": d.STANDARD_MSIE}})
+                # Only what the user changed is stored.
+                self.assertEqual(miv.settings(), {"Startup": {"Kurs": rate}})
 
     def test_exit_label_closes_only_from_main_tab(self):
         miv = self.start_miv()
@@ -39,7 +39,8 @@ class ClosingTest(d.MivTestCase):
         self.assertIsNone(miv.process.poll())
         miv.click_exit_label()
         self.assertEqual(miv.wait_ended(), 0, miv.output())
-        self.assertEqual(set(miv.settings()["Startup"]), {"Kurs", "Beep", "Browser", "BPath"})
+        # Nothing was changed, so the close stored nothing.
+        self.assertFalse(os.path.exists(miv.settings_path))
 
 
 if __name__ == "__main__":

@@ -3,11 +3,14 @@
 Run as root, it makes two users of its own for the run and removes them afterwards;
 anywhere else it skips. Miv runs on the offscreen platform and is closed by SIGTERM,
 which saves as any close does; what the settings file and standard error show is
-what is checked.
+what is checked. Where a close must have something to save, miv_changed runs: Miv
+with a window in which the user changed the rate, the beep switch and the browser.
+The users run copies of both from the test's own folder, which they can reach
+wherever the checkout is.
 """
 
+import ctypes
 import fcntl
-import grp
 import os
 import pwd
 import shutil
@@ -20,8 +23,17 @@ import unittest
 
 SKIP = 77
 BINARY = os.environ.get("MIV_E2E_BINARY", "")
+CHANGED = os.environ.get("MIV_E2E_CHANGED", "")
 LOCALE = os.environ.get("MIV_E2E_LOCALE", "ru_RU.UTF-8")
 TIMEOUT = 20
+
+
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as listed:
+            return [int(child) for child in listed.read().split()]
+    except FileNotFoundError:
+        return []
 
 
 def handles_sigterm(pid):
@@ -36,21 +48,23 @@ def handles_sigterm(pid):
 
 
 class User:
-    """A user of the test's own, with a home folder under `parent`."""
+    """A user of the test's own, with a home folder of its own in the temporary folder, as
+    the sticky temporary folder lets a user have one there that others cannot swap."""
 
-    def __init__(self, name, parent):
+    def __init__(self, name):
         self.name = name
-        self.home = os.path.join(parent, name)
+        self.home = tempfile.mkdtemp(prefix=name + "-")
+        os.chmod(self.home, 0o755)
         subprocess.run(["useradd", "--no-create-home", "--home-dir", self.home, "--shell", "/usr/sbin/nologin",
                         "--user-group", name], check=True, stdin=subprocess.DEVNULL)
         entry = pwd.getpwnam(name)
         self.uid, self.gid = entry.pw_uid, entry.pw_gid
-        os.mkdir(self.home, 0o755)
         os.chown(self.home, self.uid, self.gid)
         self.settings = os.path.join(self.home, ".config", "Miv", "Miv.conf")
 
     def remove(self):
         subprocess.run(["userdel", self.name], check=False, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.home, ignore_errors=True)
 
     def make(self, path, content=None, mode=0o644):
         """A folder (content None) or file of this user's, with the folders on its way."""
@@ -75,6 +89,14 @@ class User:
         os.setuid(self.uid)
 
 
+def exchange(first, second):
+    """Swaps two entries of one folder in one step, as renameat2(RENAME_EXCHANGE) does."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    at_fdcwd, rename_exchange = -100, 2
+    if libc.renameat2(at_fdcwd, os.fsencode(first), at_fdcwd, os.fsencode(second), rename_exchange) != 0:
+        raise OSError(ctypes.get_errno(), "renameat2")
+
+
 def read(path):
     with open(path, "rb") as file:
         return file.read()
@@ -85,9 +107,12 @@ class UsersTest(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="miv-users-")
         os.chmod(cls.folder, 0o755)
+        # What the users run, where they can reach it: the checkout may be in a folder they cannot enter.
+        cls.miv = shutil.copy(BINARY, os.path.join(cls.folder, "miv"))
+        cls.changed = shutil.copy(CHANGED, os.path.join(cls.folder, "miv_changed"))
         tag = str(os.getpid())
-        cls.user = User("mivtest-a" + tag, cls.folder)
-        cls.other = User("mivtest-b" + tag, cls.folder)
+        cls.user = User("mivtest-a" + tag)
+        cls.other = User("mivtest-b" + tag)
 
     @classmethod
     def tearDownClass(cls):
@@ -99,23 +124,31 @@ class UsersTest(unittest.TestCase):
         for user in (self.user, self.other):
             shutil.rmtree(os.path.join(user.home, ".config"), ignore_errors=True)
 
-    def run_miv(self, home, as_user=None):
-        """Starts Miv with `home` as its home, closes it by SIGTERM; its exit status and standard error."""
+    def run_miv(self, home, as_user=None, changed=False, config=None, wrapper=()):
+        """Starts Miv (with changed, one with something to save) with `home` as its home, and `config`
+        as its XDG_CONFIG_HOME, under `wrapper`; closes it by SIGTERM; its exit status and standard error."""
         runtime = tempfile.mkdtemp(prefix="miv-runtime-", dir=self.folder)
         environment = {"PATH": "/usr/bin:/bin", "HOME": home, "QT_QPA_PLATFORM": "offscreen", "LC_ALL": LOCALE,
                        "LANG": LOCALE, "XDG_RUNTIME_DIR": runtime}
+        if config:
+            environment["XDG_CONFIG_HOME"] = config
         if as_user:
             os.chown(runtime, as_user.uid, as_user.gid)
         os.chmod(runtime, 0o700)
-        miv = subprocess.Popen([BINARY], env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE, preexec_fn=as_user.become if as_user else None)
+        command = [self.changed, "31", "/opt/changed"] if changed else [self.miv]
+        miv = subprocess.Popen([*wrapper, *command], env=environment, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               preexec_fn=as_user.become if as_user else None)
         try:
             deadline = time.monotonic() + TIMEOUT
-            while not handles_sigterm(miv.pid):
+            pid = miv.pid
+            while not handles_sigterm(pid):
+                if wrapper:
+                    pid = next(iter(children(miv.pid)), miv.pid)
                 self.assertIsNone(miv.poll(), "Miv ended before it was closed")
                 self.assertLess(time.monotonic(), deadline, "Miv does not handle SIGTERM")
                 time.sleep(0.05)
-            miv.send_signal(signal.SIGTERM)
+            os.kill(pid, signal.SIGTERM)
             _, errors = miv.communicate(timeout=TIMEOUT)
         finally:
             if miv.poll() is None:
@@ -123,13 +156,13 @@ class UsersTest(unittest.TestCase):
                 miv.wait()
         return miv.returncode, errors.decode(errors="replace")
 
-    # Regression: root with a user's environment (sudo -E miv) read and replaced that user's file.
+    # Root with a user's environment (sudo -E miv) neither reads nor replaces that user's file.
     def test_root_with_a_users_environment_leaves_their_settings_alone(self):
         old = b"[Startup]\nKurs=99\nBrowser=2\nBPath=/tmp/not-for-root\n"
         self.user.make(self.user.settings, old)
         status, errors = self.run_miv(self.user.home)
         self.assertEqual(status, 1, errors)
-        self.assertIn("belongs to another user", errors)
+        self.assertIn("принадлежит другому пользователю", errors)
         self.assertEqual(read(self.user.settings), old)
         self.assertEqual(os.listdir(os.path.dirname(self.user.settings)), ["Miv.conf"])
 
@@ -137,10 +170,10 @@ class UsersTest(unittest.TestCase):
         self.user.make(os.path.join(self.user.home, ".config"))
         status, errors = self.run_miv(self.user.home)
         self.assertEqual(status, 1, errors)
-        self.assertIn("belongs to another user", errors)
+        self.assertIn("принадлежит другому пользователю", errors)
         self.assertEqual(os.listdir(os.path.join(self.user.home, ".config")), [])
 
-    # Regression: root followed a link that the user planted to a root-only file, and replaced that file.
+    # Root follows no link that the user planted to a root-only file.
     def test_root_follows_no_link_a_user_planted(self):
         secret_folder = tempfile.mkdtemp(prefix="root-only-", dir=self.folder)
         os.chmod(secret_folder, 0o700)
@@ -153,7 +186,7 @@ class UsersTest(unittest.TestCase):
         os.lchown(self.user.settings, self.user.uid, self.user.gid)
         status, errors = self.run_miv(self.user.home)
         self.assertEqual(status, 1, errors)
-        self.assertIn("belongs to another user", errors)
+        self.assertIn("принадлежит другому пользователю", errors)
         self.assertEqual(read(secret), b"root's own\n")
         self.assertTrue(os.path.islink(self.user.settings))
 
@@ -166,21 +199,119 @@ class UsersTest(unittest.TestCase):
         os.lchown(self.user.settings, self.user.uid, self.user.gid)
         status, errors = self.run_miv(self.user.home, as_user=self.user)
         self.assertEqual(status, 1, errors)
-        self.assertIn("belongs to another user", errors)
+        self.assertIn("принадлежит другому пользователю", errors)
         self.assertEqual(read(shared), b"[Startup]\nKurs=99\n")
 
-    # Regression: a save dropped the file's group; a group the user is not in cannot be kept, and is told.
+    def root_folder(self, name, content=b"[Startup]\nKurs=11\n"):
+        """A folder of root's, 0755 as /etc is, holding root's own Miv.conf; the file's path."""
+        folder = os.path.join(self.folder, name)
+        os.makedirs(folder, 0o755, exist_ok=True)
+        path = os.path.join(folder, "Miv.conf")
+        with open(path, "wb") as file:
+            file.write(content)
+        return path
+
+    def test_root_writes_nothing_through_a_link_to_a_root_folder(self):
+        root_file = self.root_folder("etc-like")
+        self.user.make(os.path.dirname(os.path.dirname(self.user.settings)))
+        os.symlink(os.path.dirname(root_file), os.path.dirname(self.user.settings))
+        os.lchown(os.path.dirname(self.user.settings), self.user.uid, self.user.gid)
+        status, errors = self.run_miv(self.user.home, changed=True)
+        self.assertEqual(status, 1, errors)
+        self.assertIn("принадлежит другому пользователю", errors)
+        self.assertEqual(read(root_file), b"[Startup]\nKurs=11\n")
+        self.assertEqual(os.listdir(os.path.dirname(root_file)), ["Miv.conf"])
+
+    def test_root_takes_no_dot_dot_after_a_users_link(self):
+        # The text says <folder>/root-config, the kernel the user's own folder of that name.
+        root_file = self.root_folder("root-config/Miv")
+        self.user.make(os.path.join(self.user.home, "deep", "er"))
+        users_file = os.path.join(self.user.home, "root-config", "Miv", "Miv.conf")
+        self.user.make(users_file, b"[Startup]\nBrowser=2\nBPath=/tmp/not-for-root\n")
+        link = os.path.join(self.user.home, "link")
+        os.symlink(os.path.join(self.user.home, "deep", "er"), link)
+        os.lchown(link, self.user.uid, self.user.gid)
+        status, errors = self.run_miv(self.user.home, changed=True, config=f"{link}/../../root-config")
+        self.assertEqual(status, 1, errors)
+        self.assertIn("принадлежит другому пользователю", errors)
+        self.assertEqual(read(root_file), b"[Startup]\nKurs=11\n")
+        self.assertEqual(read(users_file), b"[Startup]\nBrowser=2\nBPath=/tmp/not-for-root\n")
+
+    def test_a_config_folder_others_may_write_is_not_used(self):
+        # The user's own folder in the temporary folder, but one that anyone may write.
+        shared = os.path.join(self.user.home, "shared-config")
+        self.user.make(shared)
+        os.chmod(shared, 0o777)
+        planted = os.path.join(shared, "Miv", "Miv.conf")
+        self.other.make(planted, b"[Startup]\nBrowser=2\nBPath=/tmp/the-others-program\n")
+        status, errors = self.run_miv(self.user.home, as_user=self.user, changed=True, config=shared)
+        self.assertEqual(status, 1, errors)
+        self.assertIn("могут писать другие пользователи", errors)
+        self.assertEqual(read(planted), b"[Startup]\nBrowser=2\nBPath=/tmp/the-others-program\n")
+
+    def test_a_swap_between_check_and_use_gives_root_nothing(self):
+        # The user swaps their own settings folder with one of root's, over and over, while root starts and closes.
+        config = os.path.dirname(os.path.dirname(self.user.settings))
+        users = b"[Startup]\nBrowser=2\nBPath=/tmp/not-for-root\n"
+        self.user.make(self.user.settings, users)
+        root_file = self.root_folder(os.path.join(config, "RootMiv"))
+        theirs, roots = os.path.dirname(self.user.settings), os.path.dirname(root_file)
+        swapper = os.fork()
+        if swapper == 0:
+            try:
+                self.user.become()
+                while True:
+                    exchange(theirs, roots)
+            finally:
+                os._exit(0)
+        try:
+            for _ in range(10):
+                status, errors = self.run_miv(self.user.home, changed=True)
+                self.assertEqual(status, 1, errors)
+                self.assertIn("принадлежит другому пользователю", errors)
+        finally:
+            os.kill(swapper, signal.SIGKILL)
+            os.waitpid(swapper, 0)
+        contents = sorted(read(os.path.join(folder, "Miv.conf")) for folder in (theirs, roots))
+        self.assertEqual(contents, sorted([users, b"[Startup]\nKurs=11\n"]))
+        self.assertEqual(sorted(os.listdir(theirs) + os.listdir(roots)), ["Miv.conf", "Miv.conf"])
+
+    def test_a_root_folder_the_user_may_pass_but_not_read_is_used(self):
+        locked = os.path.join(self.user.home, "locked")
+        os.mkdir(locked)
+        os.chmod(locked, 0o711)
+        config = os.path.join(locked, "config")
+        self.user.make(config)
+        status, errors = self.run_miv(self.user.home, as_user=self.user, changed=True, config=config)
+        self.assertEqual(status, 0, errors)
+        self.assertIn(b"Kurs=31\n", read(os.path.join(config, "Miv", "Miv.conf")))
+
+    def test_the_settings_file_is_opened_once(self):
+        if not shutil.which("strace"):
+            self.skipTest("no strace")
+        self.user.make(self.user.settings, b"[Startup]\nKurs=30\nBrowser=2\nBPath=/opt/x\n")
+        trace = os.path.join(self.user.home, "trace")
+        status, errors = self.run_miv(self.user.home, as_user=self.user,
+                                      wrapper=("strace", "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", trace))
+        if status != 0 and "ptrace" in errors:
+            self.skipTest("strace cannot trace here: " + errors)
+        self.assertEqual(status, 0, errors)
+        with open(trace, errors="replace") as lines:
+            opens = [line for line in lines if 'Miv.conf"' in line]
+        self.assertEqual(len(opens), 1, "".join(opens))
+
+    # A save keeps the file's group; a group the user is not in cannot be kept, and is told.
     def test_a_group_the_user_is_not_in_is_told(self):
         self.user.make(self.user.settings, b"[Startup]\nKurs=30\n", mode=0o640)
         os.chown(self.user.settings, self.user.uid, self.other.gid)
-        status, errors = self.run_miv(self.user.home, as_user=self.user)
+        status, errors = self.run_miv(self.user.home, as_user=self.user, changed=True)
         self.assertEqual(status, 0, errors)
         self.assertIn("without the old file's group", errors)
-        self.assertIn(b"Kurs=30\n", read(self.user.settings))
-        self.assertIn(b"\nBPath=", read(self.user.settings))
+        self.assertIn(b"Kurs=31\n", read(self.user.settings))
+        self.assertIn(b"\nBPath=/opt/changed\n", read(self.user.settings))
         self.assertEqual(os.stat(self.user.settings).st_mode & 0o777, 0o640)
 
-    # Regression: another user's lock on the settings folder held the save, and the close, without limit.
+    # Another user's lock on the settings folder holds neither the save nor the close.
     def test_another_users_lock_holds_nothing(self):
         self.user.make(self.user.settings, b"[Startup]\nKurs=30\n")
         reader, writer = os.pipe()
@@ -201,10 +332,10 @@ class UsersTest(unittest.TestCase):
         try:
             self.assertEqual(os.read(reader, 1), b"x", "the other user could not take the locks")
             started = time.monotonic()
-            status, errors = self.run_miv(self.user.home, as_user=self.user)
+            status, errors = self.run_miv(self.user.home, as_user=self.user, changed=True)
             self.assertEqual(status, 0, errors)
             self.assertLess(time.monotonic() - started, TIMEOUT)
-            self.assertIn(b"\nBPath=", read(self.user.settings))
+            self.assertIn(b"\nBPath=/opt/changed\n", read(self.user.settings))
         finally:
             os.kill(locker, signal.SIGKILL)
             os.waitpid(locker, 0)

@@ -2,11 +2,13 @@
 //
 // The input is the whole INI file of a QtPlatform in a temporary folder, as a
 // sync tool, an editor or a broken disk may have left it. Whatever it holds:
-// the window builds and shows, loading leaves the file as it was, the browser
-// panel is in one of its states, txtK holds "25" or a number's general form,
-// an enabled path field holds the stored path, a save followed by a fresh
-// start on the same file shows the same values again, and QSettings reads
-// from the saved file what was saved and every other key as it was before.
+// the store reads each of the four values as QSettings reads it, the window
+// builds and shows, loading leaves the file as it was, the browser panel is in
+// one of its states, txtK holds "25" or a number's general form, an enabled
+// path field holds the stored path; after the user changes the rate and the
+// beep switch (and, for inputs of an odd length, the browser), a save followed
+// by a fresh start shows the same values again, and QSettings reads from the
+// saved file what was saved and every other key as it was before.
 
 #include "forminvariants.h"
 #include "fuzzapplication.h"
@@ -22,6 +24,7 @@
 #include <cstdlib>
 
 using namespace miv;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -52,7 +55,9 @@ const QStringList savedKeys{settingsSection + u'/' + settingKeys::kurs, settings
 
 // Every key as QSettings reads it from these bytes, in a file of a new name:
 // QSettings answers from its cache for a name it has read.
-QMap<QString, QString> readBack(const QByteArray& bytes)
+// With `textOnly`, a key that QSettings reads as a value of a type of its own
+// (from "@Variant(…)") is left out: such a value is no text Miv wrote.
+QMap<QString, QString> readBack(const QByteArray& bytes, bool textOnly = false)
 {
     static quint64 copies = 0;
     const QString path = folder->filePath(QStringLiteral("copy-%1.conf").arg(++copies));
@@ -73,8 +78,18 @@ QMap<QString, QString> readBack(const QByteArray& bytes)
             if (!key.split(u'/').contains(QString()))
                 keys.insert(key, text(key));
         }
-        for (const QString& key : savedKeys)
-            keys.insert(key, settings.contains(key) ? text(key) : QStringLiteral("(missing)"));
+        for (const QString& key : savedKeys) {
+            const int type = settings.value(key).typeId();
+            const bool isText = type == QMetaType::QString || type == QMetaType::QStringList
+                || type == QMetaType::QByteArray || type == QMetaType::QVariantList || type == QMetaType::QRect
+                || type == QMetaType::QSize || type == QMetaType::QPoint || type == QMetaType::UnknownType;
+            if (textOnly && !isText)
+                keys.remove(key);
+            else if (textOnly)
+                keys.insert(key, text(key));
+            else
+                keys.insert(key, settings.contains(key) ? text(key) : QStringLiteral("(missing)"));
+        }
     }
     QFile::remove(path);
     return keys;
@@ -116,6 +131,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString wrong = loadedViolation(form, platform);
         check(wrong.isEmpty(), wrong, input);
         check(test::bytesOf(path) == input, QStringLiteral("loading changed the file"), input);
+        const QMap<QString, QString> oracle = readBack(input, true);
+        for (const QString& key : savedKeys) {
+            const QString read = platform.ReadSetting(settingsApplication, settingsSection, key.section(u'/', 1));
+            check(!oracle.contains(key) || oracle.value(key) == read,
+                  QStringLiteral("%1 reads as \"%2\", QSettings reads \"%3\"").arg(key, read, oracle.value(key)),
+                  input);
+        }
+        form.txtK->setText(form.txtK->text() == u"31" ? u"32"_s : u"31"_s);
+        if (const int beep = checkValue(form.Check1); beep < 2)
+            setCheckValue(form.Check1, 1 - beep);
+        if (input.size() % 2 == 1) {
+            form.Option2->setChecked(true);
+            form.Text2->setText(form.Text2->text() + u'x');
+        }
         saved = test::savedState(form);
         try {
             form.module().SaveSettings();
@@ -127,13 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The four keys read back as saved; what the window did not save reads as it did before.
     {
-        QMap<QString, QString> expected = readBack(input);
-        QMap<QString, QString> after = readBack(test::bytesOf(path));
+        QMap<QString, QString> expected = readBack(input, true);
+        QMap<QString, QString> after = readBack(test::bytesOf(path), true);
         for (const QString& key : savedKeys) {
             // A greyed Check1 is not saved: what the file held stays.
             if (key == settingsSection + u'/' + settingKeys::beep && saved.beep == 2)
                 written.insert(key, expected.value(key));
-            check(after.value(key) == written.value(key),
+            check(!after.contains(key) || after.value(key) == written.value(key),
                   QStringLiteral("%1 was saved as \"%2\" and reads back as \"%3\"")
                       .arg(key, written.value(key), after.value(key)),
                   input);

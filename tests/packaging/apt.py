@@ -134,6 +134,8 @@ def check_window(workdir):
             width, height = miv.size()
             if (width, height) != d.CLIENT_SIZE:
                 raise Failed(f"the installed miv's window is {width}x{height}, not {d.CLIENT_SIZE}")
+            # A change for the close to save: one with nothing changed stores nothing.
+            miv.set_field("txtK", "31")
             miv.close_box()
             status = miv.wait_ended()
             if status != 0:

@@ -74,8 +74,11 @@ if command -v appstreamcli >/dev/null && ! appstreamcli validate-tree --no-net -
     fail "appstreamcli does not accept the installed tree"
 fi
 
-# Start as a user would, in Russian, with settings of its own.
+# Start as a user would, in Russian, with settings of its own from an earlier run.
 export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
+settings=$XDG_CONFIG_HOME/Miv/Miv.conf
+mkdir -p "$(dirname "$settings")"
+printf '[Startup]\nKurs=0031\n' >"$settings"
 "$root/usr/bin/miv" </dev/null >"$work/miv.log" 2>&1 &
 miv_pid=$!
 
@@ -107,7 +110,6 @@ miv_pid=
 cat "$work/miv.log"
 [ "$status" -eq 0 ] || fail "miv ended with status $status after SIGTERM"
 
-settings=$XDG_CONFIG_HOME/Miv/Miv.conf
-[ -f "$settings" ] || fail "miv did not save its settings to $settings"
-grep -qx 'Kurs=25' "$settings" || fail "the saved rate is not the first run's 25: $(cat "$settings")"
+# Nothing was changed in the window, so the close left the settings as they were.
+[ "$(cat "$settings")" = "$(printf '[Startup]\nKurs=0031')" ] || fail "the close changed the settings: $(cat "$settings")"
 echo "miv $(dpkg-deb --field "$deb" Version) installs, starts and closes cleanly"
