@@ -197,7 +197,7 @@ void tst_SavedSettings::commaRate()
     const auto platform = nextRun();
     QCOMPARE(platform->ReadSetting(u"Miv"_s, u"Startup"_s, u"Kurs"_s), u"25,5"_s);
     Form1 form(*platform);
-    QCOMPARE(form.txtK->text(), QLocale::system().decimalPoint() == u","_s ? u"25,5"_s : u"25"_s);
+    QCOMPARE(form.txtK->text(), QLocale::system().decimalPoint() == u","_s ? u"25,5"_s : u"25.5"_s);
 }
 
 void tst_SavedSettings::handEditedFile_data()
