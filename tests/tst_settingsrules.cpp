@@ -188,12 +188,15 @@ void tst_SettingsRules::writes_data()
                                           << QStringList{"Beep=1", "Kurs=25", "Browser=1", "BPath=" + typedMsie};
     QTest::newRow("MSIE at an empty Text1") << comma << 0 << "25" << BrowserPanel{o1, 1, QString(), netscape}
                                             << QStringList{"Beep=0", "Kurs=25", "Browser=1", "BPath="};
-    QTest::newRow("MSIE at Text1, blanks kept")
+    QTest::newRow("MSIE at Text1, blanks round it dropped")
         << comma << 1 << "25" << BrowserPanel{o1, 1, "  " + typedMsie + " ", netscape}
-        << QStringList{"Beep=1", "Kurs=25", "Browser=1", "BPath=  " + typedMsie + " "};
-    QTest::newRow("another browser, blanks kept")
+        << QStringList{"Beep=1", "Kurs=25", "Browser=1", "BPath=" + typedMsie};
+    QTest::newRow("another browser, blanks round it dropped")
         << comma << 1 << "25" << BrowserPanel{o2, 0, typedMsie, "  E:\\Opera\\opera.exe "}
-        << QStringList{"Beep=1", "Kurs=25", "Browser=2", "BPath=  E:\\Opera\\opera.exe "};
+        << QStringList{"Beep=1", "Kurs=25", "Browser=2", "BPath=E:\\Opera\\opera.exe"};
+    QTest::newRow("another browser, a copied path unquoted")
+        << comma << 1 << "25" << BrowserPanel{o2, 0, typedMsie, " \"C:\\Fake\\fakebrowser.exe\""}
+        << QStringList{"Beep=1", "Kurs=25", "Browser=2", "BPath=C:\\Fake\\fakebrowser.exe"};
     QTest::newRow("another browser at an empty Text2")
         << comma << 1 << "25" << BrowserPanel{o2, 0, typedMsie, QString()}
         << QStringList{"Beep=1", "Kurs=25", "Browser=2", "BPath="};
