@@ -2,11 +2,16 @@
 
 #include "accessibility.h"
 #include "buildinfo.h"
+#include "checkvalue.h"
+#include "clicklabel.h"
 #include "colours.h"
 #include "controls.h"
 #include "failure.h"
+#include "limitedlineedit.h"
+#include "picturebox.h"
 #include "platform.h"
 #include "tabcontrol.h"
+#include "windowfaces.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,19 +22,6 @@
 
 namespace miv {
 namespace {
-
-    // Point sizes become pixel sizes at 96 dots per inch, so that text keeps
-    // its place in the pixel layout whatever resolution the screen reports.
-    QFont face(const QString& family, double points, bool bold = false, bool underline = false)
-    {
-        QFont f(family);
-        f.setPixelSize(qRound(points * 96.0 / 72.0));
-        f.setBold(bold);
-        f.setUnderline(underline);
-        // Set, so that a face keeps its own spacing rather than take the window face's.
-        f.setLetterSpacing(QFont::PercentageSpacing, 100);
-        return f;
-    }
 
     // QtGui reads PNG itself. Told the format, and told not to guess it, the
     // reader does not load every image plugin first to ask whether it reads
@@ -51,36 +43,6 @@ namespace {
     }
 
     QString credit() { return QStringLiteral("Написано на C++ с библиотекой Qt 6"); }
-
-    // The installed faces that show the window's named ones, each looked up once.
-    class WindowFaces final
-    {
-    public:
-        WindowFaces()
-            : m_window(installedFace(QStringLiteral("MS Sans Serif")))
-            , m_arial(installedFace(QStringLiteral("Arial")))
-            , m_ocrA(installedFace(QStringLiteral("OCR A Extended")))
-        {
-        }
-
-        // MS Sans Serif sets its letters closer than the faces that stand in for it,
-        // which share Arial's widths: at their own spacing the longest check-box
-        // caption, Check2's, would not fit its box.
-        QFont window(bool underline = false) const
-        {
-            QFont f = face(m_window, 8.25, false, underline);
-            f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
-            return f;
-        }
-
-        QFont arial(double points, bool bold = false) const { return face(m_arial, points, bold); }
-        QFont ocrA(double points) const { return face(m_ocrA, points); }
-
-    private:
-        const QString m_window;
-        const QString m_arial;
-        const QString m_ocrA;
-    };
 
 } // namespace
 
@@ -240,6 +202,18 @@ void Form1::Form_Unload(qint16& Cancel)
 }
 
 void Form1::Label6_Click() { close(); }
+
+void Form1::Label6_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
+{
+    setTextColour(Label6, colours::pressed);
+}
+
+// The pointer on the tab control's own surface has left both conversion labels.
+void Form1::SSTab1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
+{
+    setTextColour(Label4, colours::idle);
+    setTextColour(Label5, colours::idle);
+}
 
 // Every way of closing the window comes here; the window unloads only once.
 void Form1::closeEvent(QCloseEvent* event)

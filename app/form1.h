@@ -45,6 +45,8 @@ public:
     void Form_Load();
     void Form_Unload(qint16& Cancel);
     void Label6_Click();
+    void Label6_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint position);
+    void SSTab1_MouseMove(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, QPoint position);
 
     // Conversions
     void Label4_Click();
@@ -55,8 +57,6 @@ public:
     void Label4_MouseMove(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, QPoint position);
     void Label5_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint position);
     void Label5_MouseMove(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, QPoint position);
-    void Label6_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint position);
-    void SSTab1_MouseMove(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, QPoint position);
     void txtK_Click();
     void txtS_Click();
     void txtR_Click();

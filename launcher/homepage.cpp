@@ -1,7 +1,7 @@
 #include "browserchoice.h"
 #include "buildinfo.h"
+#include "clicklabel.h"
 #include "colours.h"
-#include "controls.h"
 #include "failure.h"
 #include "form1.h"
 #include "platform.h"

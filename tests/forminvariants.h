@@ -4,9 +4,10 @@
 // by the soak test and the fuzz targets. Each check returns what is wrong, or
 // an empty text when all is well.
 
-#include "controls.h"
+#include "checkvalue.h"
 #include "failure.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 #include "platform.h"
 #include "referencenumbers.h"
 

@@ -1,7 +1,9 @@
 #include "buildinfo.h"
-#include "controls.h"
+#include "clicklabel.h"
 #include "fakeplatform.h"
 #include "form1.h"
+#include "limitedlineedit.h"
+#include "picturebox.h"
 
 #include <QAccessible>
 #include <QLabel>

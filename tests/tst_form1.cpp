@@ -1,7 +1,12 @@
 #include "buildinfo.h"
+#include "checkvalue.h"
+#include "clicklabel.h"
+#include "colours.h"
 #include "controls.h"
 #include "fakeplatform.h"
 #include "form1.h"
+#include "limitedlineedit.h"
+#include "picturebox.h"
 #include "shell.h"
 #include "tabcontrol.h"
 

@@ -1,6 +1,6 @@
 #include "browserchoice.h"
 #include "buildinfo.h"
-#include "controls.h"
+#include "colours.h"
 #include "fakeplatform.h"
 #include "form1.h"
 #include "tabcontrol.h"

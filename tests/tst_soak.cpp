@@ -7,10 +7,13 @@
 // Check1 checked, and typing never takes a field past its limit. A close by the
 // Exit label or the close box saves, and the next window must show the same.
 
-#include "controls.h"
+#include "checkvalue.h"
+#include "clicklabel.h"
 #include "fakeplatform.h"
 #include "form1.h"
 #include "forminvariants.h"
+#include "limitedlineedit.h"
+#include "picturebox.h"
 #include "referencenumbers.h"
 #include "tabcontrol.h"
 

@@ -1,5 +1,4 @@
 #include "buildinfo.h"
-#include "controls.h"
 #include "failure.h"
 #include "form1.h"
 #include "qtplatform.h"

@@ -3,7 +3,6 @@
 // fails where the window records it for the report to the user, and what was
 // already stored is never truncated or half-written.
 
-#include "controls.h"
 #include "form1.h"
 #include "qtplatform.h"
 #include "testsupport.h"
