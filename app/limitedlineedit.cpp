@@ -5,6 +5,7 @@
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QValidator>
+#include <algorithm>
 
 namespace miv {
 namespace {
@@ -79,7 +80,33 @@ void LimitedLineEdit::inputMethodEvent(QInputMethodEvent* event)
     if (!event->commitString().isEmpty())
         ++m_commits;
     m_preedit = event->preeditString();
-    QLineEdit::inputMethodEvent(event);
+    // A commit is the user's typing, which stops at the limit: what fits goes in.
+    // Whole, it would be refused by the limit and the whole composition lost.
+    const QString commit = event->commitString();
+    const qsizetype room = m_limit > 0 ? roomForCommit(*event) : commit.size();
+    if (commit.size() <= room) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QString fits = commit.left(room);
+    if (!fits.isEmpty() && fits.back().isHighSurrogate())
+        fits.chop(1);
+    QInputMethodEvent cut(event->preeditString(), event->attributes());
+    cut.setCommitString(fits, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&cut);
+    event->setAccepted(cut.isAccepted());
+}
+
+qsizetype LimitedLineEdit::roomForCommit(const QInputMethodEvent& event) const
+{
+    // The commit replaces the selection, and then the range the event names round the cursor.
+    qsizetype kept = text().size() - selectedText().size();
+    if (event.replacementLength() > 0) {
+        const qsizetype cursor = hasSelectedText() ? selectionStart() : cursorPosition();
+        const qsizetype start = std::clamp<qsizetype>(cursor + event.replacementStart(), 0, kept);
+        kept -= std::min<qsizetype>(event.replacementLength(), kept - start);
+    }
+    return std::max<qsizetype>(0, m_limit - kept);
 }
 
 void LimitedLineEdit::commitPreedit()

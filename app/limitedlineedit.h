@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+class QInputMethodEvent;
+
 namespace miv {
 
 // A single-line field whose typing limit bounds only what the user types,
@@ -31,6 +33,9 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    // How much of an input method's commit the typing limit leaves room for.
+    qsizetype roomForCommit(const QInputMethodEvent& event) const;
+
     int m_limit = 0; // 0: no limit
     QString m_preedit;
     int m_commits = 0; // texts that input methods have committed into the field
