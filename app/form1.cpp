@@ -6,6 +6,7 @@
 #include "clicklabel.h"
 #include "colours.h"
 #include "controls.h"
+#include "conversionrules.h"
 #include "failure.h"
 #include "limitedlineedit.h"
 #include "picturebox.h"
@@ -84,7 +85,7 @@ Form1::Form1(Platform& platform)
     Label7
         = label(SSTab1, "Label7", {0, 480, 120, 975, 615}, QStringLiteral("Miv"), {.font = faces.arial(26.25, true)});
     Label8 = label(SSTab1, "Label8", {0, 120, 120, 285, 195}, QStringLiteral("kv's"));
-    Label15 = label(SSTab1, "Label15", {0, 2160, 600, 2205, 180}, QStringLiteral("Дробную часть отеляйте запятой."),
+    Label15 = label(SSTab1, "Label15", {0, 2160, 600, 2205, 180}, fractionHint(platform.locale()),
                     {.font = faces.arial(6.75), .fitsCaption = true});
     txtK = field(SSTab1, "txtK", {0, 3120, 120, 1095, 465}, QStringLiteral("25"),
                  {.font = faces.arial(15.75, true), .typingLimit = 5});
