@@ -216,21 +216,26 @@ void Form1::SSTab1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
     setTextColour(Label5, colours::idle);
 }
 
+void Form1::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    // What txtK shows is what is stored, a composition of an input method included.
+    commitTypingInProgress();
+    qint16 Cancel = 0;
+    try {
+        Form_Unload(Cancel);
+    } catch (const Failure& failure) {
+        // Reported by the program once the window is gone.
+        m_unloadFailure = failure.reason();
+    }
+}
+
 // Every way of closing the window comes here; the window unloads only once.
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (!m_unloaded) {
-        m_unloaded = true;
-        // What txtK shows is what is stored, a composition of an input method included.
-        commitTypingInProgress();
-        qint16 Cancel = 0;
-        try {
-            Form_Unload(Cancel);
-        } catch (const Failure& failure) {
-            // Reported by the program once the window is gone.
-            m_unloadFailure = failure.reason();
-        }
-    }
+    unload();
     event->accept();
 }
 

@@ -40,6 +40,9 @@ public:
     // Why the settings could not be saved when the window unloaded, if they could not.
     const std::optional<QString>& unloadFailure() const { return m_unloadFailure; }
     bool isUnloaded() const { return m_unloaded; }
+    // Unloads the window, once, whichever way it ends: closing it comes here. Nothing
+    // in it needs the window system, so it serves too when the display has gone.
+    void unload();
 
     // Window
     void Form_Load();

@@ -102,6 +102,7 @@ void tst_Shutdown::reportsSettingsLoss_data()
     QTest::newRow("the user closed the window") << CloseOrigin::User << true;
     QTest::newRow("a signal closed it") << CloseOrigin::Signal << false;
     QTest::newRow("the session ended") << CloseOrigin::SessionEnd << false;
+    QTest::newRow("the display went") << CloseOrigin::DisplayLoss << false;
 }
 
 void tst_Shutdown::reportsSettingsLoss()
