@@ -6,10 +6,14 @@
 #include "limitedlineedit.h"
 #include "picturebox.h"
 #include "tabcontrol.h"
+#include "windowfaces.h"
 
 #include <QCheckBox>
 #include <QCursor>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QRadioButton>
+#include <functional>
 
 namespace miv {
 namespace {
@@ -40,6 +44,41 @@ namespace {
         l->setWordWrap(true);
     }
 
+    // The window was drawn with faces of the named ones' widths. A stand-in of
+    // other metrics (DejaVu Sans where Liberation is missing) would cut a
+    // caption at its box: its size comes down a pixel at a time, from the
+    // design's, until the caption fits by the face's metrics.
+    void fitToBox(QWidget* w, const std::function<bool(const QFontMetrics&)>& fits)
+    {
+        if (keepsDesignMetrics(QFontInfo(w->font()).family()))
+            return;
+        QFont f = w->font();
+        while (f.pixelSize() > 1 && !fits(QFontMetrics(f)))
+            f.setPixelSize(f.pixelSize() - 1);
+        if (f != w->font())
+            w->setFont(f);
+    }
+
+    void fitCaptionToBox(QLabel* l)
+    {
+        fitToBox(l, [l](const QFontMetrics& metrics) {
+            const QRect box = l->contentsRect();
+            const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
+            const QRect needs
+                = metrics.boundingRect(QRect(0, 0, box.width(), 4 * box.height() + 100), flags, l->text());
+            return needs.width() <= box.width() && needs.height() <= box.height();
+        });
+    }
+
+    // A button's caption stands beside its indicator, on one line.
+    void fitCaptionToBox(QAbstractButton* b)
+    {
+        fitToBox(b, [b](const QFontMetrics& metrics) {
+            const int indicator = b->sizeHint().width() - b->fontMetrics().horizontalAdvance(b->text());
+            return indicator + metrics.horizontalAdvance(b->text()) <= b->width() && metrics.height() <= b->height();
+        });
+    }
+
     // Comes last: a label is fitted to its caption once its font and border are
     // what they will stay.
     void dress(QLabel* l, const LabelLook& look)
@@ -48,8 +87,10 @@ namespace {
             l->setFont(*look.font);
         if (look.textColour)
             setTextColour(l, *look.textColour);
-        if (look.fitsCaption) {
+        if (look.fitsCaption)
             l->setWordWrap(false);
+        fitCaptionToBox(l);
+        if (look.fitsCaption) {
             l->resize(l->sizeHint());
         }
     }
@@ -109,6 +150,7 @@ QCheckBox* checkBox(TabControl* tabs, const char* name, const Place& place, cons
 {
     auto* b = placed<QCheckBox>(tabs, name, place);
     b->setText(caption);
+    fitCaptionToBox(b);
     b->setCheckState(state);
     return b;
 }
@@ -118,6 +160,7 @@ QRadioButton* optionButton(TabControl* tabs, const char* name, const Place& plac
 {
     auto* b = placed<QRadioButton>(tabs, name, place);
     b->setText(caption);
+    fitCaptionToBox(b);
     b->setChecked(selected);
     return b;
 }

@@ -1,5 +1,7 @@
 #include "windowfaces.h"
 
+#include <QStringList>
+
 namespace miv {
 namespace {
 
@@ -38,5 +40,14 @@ QFont WindowFaces::window(bool underline) const
 QFont WindowFaces::arial(double points, bool bold) const { return face(m_arial, points, bold); }
 
 QFont WindowFaces::ocrA(double points) const { return face(m_ocrA, points); }
+
+bool keepsDesignMetrics(const QString& face)
+{
+    static const QStringList faces{QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                                   QStringLiteral("Arial"),         QStringLiteral("Liberation Sans"),
+                                   QStringLiteral("Arimo"),         QStringLiteral("OCR A Extended"),
+                                   QStringLiteral("OCRA"),          QStringLiteral("OCR A")};
+    return faces.contains(face, Qt::CaseInsensitive);
+}
 
 } // namespace miv

@@ -22,6 +22,10 @@ private:
     const QString m_ocrA;
 };
 
+// Whether an installed face draws the window as it was drawn: one of the named
+// faces, or a stand-in made to their letters' widths (Liberation Sans, Arimo, OCRA).
+bool keepsDesignMetrics(const QString& face);
+
 // The installed face that shows `family`: the best of it and its substitutes
 // (QFont::substitutes). Where the system matches faces with fontconfig, by one
 // match: a font made from it is found at once, where Qt would search its

@@ -68,6 +68,8 @@ MIV_TEST_PACKAGES+=(weston qt6-wayland)
 MIV_TEST_PACKAGES+=(qt6-gtk-platformtheme qt6ct)
 # The input-method test's fcitx5, its Qt 6 plugin and a Japanese engine that composes.
 MIV_TEST_PACKAGES+=(fcitx5 fcitx5-frontend-qt6 fcitx5-anthy)
+# The window without Liberation: fontconfig's own tools hide it and tell which face is shown instead.
+MIV_TEST_PACKAGES+=(fontconfig)
 
 # Packages that bench/run.sh needs besides the build's: an X server without a
 # window manager, the Xlib headers of the closing helper, Google Benchmark.
