@@ -12,7 +12,9 @@
 #include <QCursor>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QRadioButton>
+#include <cmath>
 #include <functional>
 
 namespace miv {
@@ -79,6 +81,53 @@ namespace {
         });
     }
 
+    // Whether the caption's ink, as the label draws it in device pixels, reaches
+    // the last device column or row inside its contents.
+    bool inkAtEdge(QLabel* l, Qt::Orientation side)
+    {
+        const QImage drawn = l->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = drawn.devicePixelRatio();
+        const QRect inside = l->contentsRect();
+        // The last device pixels wholly inside the contents; a frame may cover the next.
+        const int right = int(std::floor((inside.right() + 1) * ratio)) - 1;
+        const int bottom = int(std::floor((inside.bottom() + 1) * ratio)) - 1;
+        const QRgb page = drawn.pixel(int(std::ceil(inside.left() * ratio)), int(std::ceil(inside.top() * ratio)));
+        const auto ink = [&](int x, int y) {
+            const QRgb p = drawn.pixel(x, y);
+            return std::abs(qRed(p) - qRed(page)) + std::abs(qGreen(p) - qGreen(page))
+                + std::abs(qBlue(p) - qBlue(page))
+                > 150;
+        };
+        const int last = std::min(side == Qt::Horizontal ? right : bottom,
+                                  side == Qt::Horizontal ? drawn.width() - 1 : drawn.height() - 1);
+        const int from = int(std::ceil((side == Qt::Horizontal ? inside.top() : inside.left()) * ratio));
+        const int to = std::min(side == Qt::Horizontal ? bottom : right,
+                                side == Qt::Horizontal ? drawn.height() - 1 : drawn.width() - 1);
+        for (int i = from; i <= to; ++i) {
+            if (side == Qt::Horizontal ? ink(last, i) : ink(i, last))
+                return true;
+        }
+        return false;
+    }
+
+    // A label's size for its caption on one line. At a fractional scale the text
+    // is drawn by a font made for the device's pixels, whose letters can reach
+    // further than the logical measures say («д» over the frame at 1.25): the
+    // caption is measured as drawn, in device pixels, and its box rounded up to
+    // the next whole logical pixel that holds it.
+    void fitToCaption(QLabel* l)
+    {
+        const QSize hint = l->sizeHint();
+        l->resize(hint);
+        const qreal ratio = l->devicePixelRatioF();
+        if (ratio == std::floor(ratio))
+            return;
+        while (l->width() < 2 * hint.width() && inkAtEdge(l, Qt::Horizontal))
+            l->resize(l->width() + 1, l->height());
+        while (l->height() < 2 * hint.height() && inkAtEdge(l, Qt::Vertical))
+            l->resize(l->width(), l->height() + 1);
+    }
+
     // Comes last: a label is fitted to its caption once its font and border are
     // what they will stay.
     void dress(QLabel* l, const LabelLook& look)
@@ -91,7 +140,7 @@ namespace {
             l->setWordWrap(false);
         fitCaptionToBox(l);
         if (look.fitsCaption) {
-            l->resize(l->sizeHint());
+            fitToCaption(l);
         }
     }
 
