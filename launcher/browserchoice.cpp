@@ -16,7 +16,7 @@ bool opensInDefaultBrowser(BrowserChoice choice, System system)
 
 QString unquotedPath(const QString& typed)
 {
-    const QString path = typed.trimmed();
+    QString path = typed.trimmed();
     // Only a pair round the whole path: a quote inside is the file name's own.
     if (path.size() >= 2 && path.front() == u'"' && path.back() == u'"' && path.count(u'"') == 2)
         return path.mid(1, path.size() - 2).trimmed();
