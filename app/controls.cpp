@@ -82,29 +82,35 @@ namespace {
     }
 
     // Whether the caption's ink, as the label draws it in device pixels, reaches
-    // the last device column or row inside its contents.
-    bool inkAtEdge(QLabel* l, Qt::Orientation side)
+    // the last device column (right) or row (bottom) wholly inside its contents;
+    // a frame may cover the next.
+    bool inkAtEdge(QLabel* l, Qt::Edge edge)
     {
         const QImage drawn = l->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const qreal ratio = drawn.devicePixelRatio();
         const QRect inside = l->contentsRect();
-        // The last device pixels wholly inside the contents; a frame may cover the next.
-        const int right = int(std::floor((inside.right() + 1) * ratio)) - 1;
-        const int bottom = int(std::floor((inside.bottom() + 1) * ratio)) - 1;
-        const QRgb page = drawn.pixel(int(std::ceil(inside.left() * ratio)), int(std::ceil(inside.top() * ratio)));
+        const QRect pixels = QRect(QPoint(int(std::ceil(inside.left() * ratio)), int(std::ceil(inside.top() * ratio))),
+                                   QPoint(int(std::floor((inside.right() + 1) * ratio)) - 1,
+                                          int(std::floor((inside.bottom() + 1) * ratio)) - 1))
+            & drawn.rect();
+        if (pixels.isEmpty())
+            return false;
+        const QRgb page = drawn.pixel(pixels.topLeft());
         const auto ink = [&](int x, int y) {
             const QRgb p = drawn.pixel(x, y);
             return std::abs(qRed(p) - qRed(page)) + std::abs(qGreen(p) - qGreen(page))
                 + std::abs(qBlue(p) - qBlue(page))
                 > 150;
         };
-        const int last = std::min(side == Qt::Horizontal ? right : bottom,
-                                  side == Qt::Horizontal ? drawn.width() - 1 : drawn.height() - 1);
-        const int from = int(std::ceil((side == Qt::Horizontal ? inside.top() : inside.left()) * ratio));
-        const int to = std::min(side == Qt::Horizontal ? bottom : right,
-                                side == Qt::Horizontal ? drawn.height() - 1 : drawn.width() - 1);
-        for (int i = from; i <= to; ++i) {
-            if (side == Qt::Horizontal ? ink(last, i) : ink(i, last))
+        if (edge == Qt::RightEdge) {
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                if (ink(pixels.right(), y))
+                    return true;
+            }
+            return false;
+        }
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (ink(x, pixels.bottom()))
                 return true;
         }
         return false;
@@ -122,9 +128,9 @@ namespace {
         const qreal ratio = l->devicePixelRatioF();
         if (ratio == std::floor(ratio))
             return;
-        while (l->width() < 2 * hint.width() && inkAtEdge(l, Qt::Horizontal))
+        while (l->width() < 2 * hint.width() && inkAtEdge(l, Qt::RightEdge))
             l->resize(l->width() + 1, l->height());
-        while (l->height() < 2 * hint.height() && inkAtEdge(l, Qt::Vertical))
+        while (l->height() < 2 * hint.height() && inkAtEdge(l, Qt::BottomEdge))
             l->resize(l->width(), l->height() + 1);
     }
 
@@ -139,9 +145,8 @@ namespace {
         if (look.fitsCaption)
             l->setWordWrap(false);
         fitCaptionToBox(l);
-        if (look.fitsCaption) {
+        if (look.fitsCaption)
             fitToCaption(l);
-        }
     }
 
 } // namespace
