@@ -29,9 +29,11 @@ const QString standardBrowser;
 #ifdef Q_OS_WIN
 const QString copiedBrowser = QStringLiteral("C:\\Fake\\fakebrowser.exe");
 const QString relativeBrowser = QStringLiteral("sub\\relbr.exe");
+const QString spacedBrowser = QStringLiteral("D:\\my browser\\bin\\run.exe");
 #else
 const QString copiedBrowser = QStringLiteral("/opt/Fake/fakebrowser");
 const QString relativeBrowser = QStringLiteral("sub/relbr");
+const QString spacedBrowser = QStringLiteral("/opt/my browser/bin/run");
 #endif
 const QColor red(255, 0, 0);
 const QColor blue(0, 0, 255);
@@ -138,9 +140,7 @@ void tst_HomePage::startsTheChosenBrowser_data()
     QTest::newRow("state 1: the restored path when nothing was typed") << "1"
                                                                        << "D:\\Stored\\iexplore.exe"
                                                                        << "1" << none << "D:\\Stored\\iexplore.exe";
-    QTest::newRow("state 2: Text2 with spaces inside") << none << none << "2"
-                                                       << "/opt/my browser/bin/run"
-                                                       << "/opt/my browser/bin/run";
+    QTest::newRow("state 2: Text2 with spaces inside") << none << none << "2" << spacedBrowser << spacedBrowser;
     QTest::newRow("state 2: quotes and blanks round Text2 dropped") << none << none << "2"
                                                                     << " \"" + copiedBrowser + "\" " << copiedBrowser;
     QTest::newRow("state 2: a bare name, for the platform to find on PATH") << none << none << "2"

@@ -40,6 +40,13 @@ private:
 
 namespace {
 
+// The start of an absolute path to a browser, as the system writes one.
+#ifdef Q_OS_WIN
+const QString browserStart = QStringLiteral("C:\\Programs\\fire");
+#else
+const QString browserStart = QStringLiteral("/usr/bin/fire");
+#endif
+
 using Act = std::function<void(Form1&)>;
 using Read = std::function<QString(Form1&, const test::FakePlatform&)>;
 
@@ -147,9 +154,7 @@ void tst_InputMethod::composedTextIsRead_data()
                                                                     })
                                                                  << rubles << "300";
     QTest::newRow("browser path composing, then the link on its tab")
-        << "Text2"
-        << "/usr/bin/fire"
-        << "fox" << otherBrowser << linkClicked << started << "/usr/bin/firefox";
+        << "Text2" << browserStart << "fox" << otherBrowser << linkClicked << started << browserStart + "fox";
     QTest::newRow("rate composing when the window closes")
         << "txtK"
         << "3"
