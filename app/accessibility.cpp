@@ -1,7 +1,9 @@
 #include "accessibility.h"
 
-#include "controls.h"
+#include "clicklabel.h"
 #include "form1.h"
+#include "limitedlineedit.h"
+#include "picturebox.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -3,6 +3,19 @@
 #include <QPalette>
 #include <QWidget>
 
+namespace miv {
+
+QColor textColour(const QWidget* widget) { return widget->palette().color(widget->foregroundRole()); }
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(widget->foregroundRole(), colour);
+    widget->setPalette(palette);
+}
+
+} // namespace miv
+
 namespace miv::colours {
 namespace {
 

@@ -4,6 +4,15 @@
 
 class QWidget;
 
+namespace miv {
+
+// A control's text colour: the colour of its foreground role, which is the
+// one its text is drawn in.
+QColor textColour(const QWidget* widget);
+void setTextColour(QWidget* widget, const QColor& colour);
+
+} // namespace miv
+
 // The window's own text colours, by what they show. The rest follow the style.
 namespace miv::colours {
 

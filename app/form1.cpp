@@ -2,11 +2,17 @@
 
 #include "accessibility.h"
 #include "buildinfo.h"
+#include "checkvalue.h"
+#include "clicklabel.h"
 #include "colours.h"
 #include "controls.h"
+#include "conversionrules.h"
 #include "failure.h"
+#include "limitedlineedit.h"
+#include "picturebox.h"
 #include "platform.h"
 #include "tabcontrol.h"
+#include "windowfaces.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,19 +23,6 @@
 
 namespace miv {
 namespace {
-
-    // Point sizes become pixel sizes at 96 dots per inch, so that text keeps
-    // its place in the pixel layout whatever resolution the screen reports.
-    QFont face(const QString& family, double points, bool bold = false, bool underline = false)
-    {
-        QFont f(family);
-        f.setPixelSize(qRound(points * 96.0 / 72.0));
-        f.setBold(bold);
-        f.setUnderline(underline);
-        // Set, so that a face keeps its own spacing rather than take the window face's.
-        f.setLetterSpacing(QFont::PercentageSpacing, 100);
-        return f;
-    }
 
     // QtGui reads PNG itself. Told the format, and told not to guess it, the
     // reader does not load every image plugin first to ask whether it reads
@@ -51,36 +44,6 @@ namespace {
     }
 
     QString credit() { return QStringLiteral("Написано на C++ с библиотекой Qt 6"); }
-
-    // The installed faces that show the window's named ones, each looked up once.
-    class WindowFaces final
-    {
-    public:
-        WindowFaces()
-            : m_window(installedFace(QStringLiteral("MS Sans Serif")))
-            , m_arial(installedFace(QStringLiteral("Arial")))
-            , m_ocrA(installedFace(QStringLiteral("OCR A Extended")))
-        {
-        }
-
-        // MS Sans Serif sets its letters closer than the faces that stand in for it,
-        // which share Arial's widths: at their own spacing the longest check-box
-        // caption, Check2's, would not fit its box.
-        QFont window(bool underline = false) const
-        {
-            QFont f = face(m_window, 8.25, false, underline);
-            f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
-            return f;
-        }
-
-        QFont arial(double points, bool bold = false) const { return face(m_arial, points, bold); }
-        QFont ocrA(double points) const { return face(m_ocrA, points); }
-
-    private:
-        const QString m_window;
-        const QString m_arial;
-        const QString m_ocrA;
-    };
 
 } // namespace
 
@@ -122,7 +85,7 @@ Form1::Form1(Platform& platform)
     Label7
         = label(SSTab1, "Label7", {0, 480, 120, 975, 615}, QStringLiteral("Miv"), {.font = faces.arial(26.25, true)});
     Label8 = label(SSTab1, "Label8", {0, 120, 120, 285, 195}, QStringLiteral("kv's"));
-    Label15 = label(SSTab1, "Label15", {0, 2160, 600, 2205, 180}, QStringLiteral("Дробную часть отеляйте запятой."),
+    Label15 = label(SSTab1, "Label15", {0, 2160, 600, 2205, 180}, fractionHint(platform.locale()),
                     {.font = faces.arial(6.75), .fitsCaption = true});
     txtK = field(SSTab1, "txtK", {0, 3120, 120, 1095, 465}, QStringLiteral("25"),
                  {.font = faces.arial(15.75, true), .typingLimit = 5});
@@ -242,21 +205,38 @@ void Form1::Form_Unload(qint16& Cancel)
 
 void Form1::Label6_Click() { close(); }
 
+void Form1::Label6_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
+{
+    setTextColour(Label6, colours::pressed);
+}
+
+// The pointer on the tab control's own surface has left both conversion labels.
+void Form1::SSTab1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
+{
+    setTextColour(Label4, colours::idle);
+    setTextColour(Label5, colours::idle);
+}
+
+void Form1::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    // What txtK shows is what is stored, a composition of an input method included.
+    commitTypingInProgress();
+    qint16 Cancel = 0;
+    try {
+        Form_Unload(Cancel);
+    } catch (const Failure& failure) {
+        // Reported by the program once the window is gone.
+        m_unloadFailure = failure.reason();
+    }
+}
+
 // Every way of closing the window comes here; the window unloads only once.
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (!m_unloaded) {
-        m_unloaded = true;
-        // What txtK shows is what is stored, a composition of an input method included.
-        commitTypingInProgress();
-        qint16 Cancel = 0;
-        try {
-            Form_Unload(Cancel);
-        } catch (const Failure& failure) {
-            // Reported by the program once the window is gone.
-            m_unloadFailure = failure.reason();
-        }
-    }
+    unload();
     event->accept();
 }
 

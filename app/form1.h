@@ -40,11 +40,16 @@ public:
     // Why the settings could not be saved when the window unloaded, if they could not.
     const std::optional<QString>& unloadFailure() const { return m_unloadFailure; }
     bool isUnloaded() const { return m_unloaded; }
+    // Unloads the window, once, whichever way it ends: closing it comes here. Nothing
+    // in it needs the window system, so it serves too when the display has gone.
+    void unload();
 
     // Window
     void Form_Load();
     void Form_Unload(qint16& Cancel);
     void Label6_Click();
+    void Label6_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint position);
+    void SSTab1_MouseMove(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, QPoint position);
 
     // Conversions
     void Label4_Click();
@@ -55,8 +60,6 @@ public:
     void Label4_MouseMove(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, QPoint position);
     void Label5_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint position);
     void Label5_MouseMove(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, QPoint position);
-    void Label6_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint position);
-    void SSTab1_MouseMove(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, QPoint position);
     void txtK_Click();
     void txtS_Click();
     void txtR_Click();

@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include "buildinfo.h"
+#include "displaylosswatch.h"
 #include "form1.h"
 #include "qtplatform.h"
 #include "signalwatcher.h"
@@ -94,6 +95,17 @@ int run(QApplication& app, QtPlatform& platform, const BeforeShow& beforeShow)
                      [&] { closeFromOutside(CloseOrigin::Signal); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, form.get(),
                      [&] { closeFromOutside(CloseOrigin::SessionEnd); });
+
+    // Qt ends the program itself when the X connection breaks; the values are saved
+    // first, and a failure is told where it still can be: no box can show.
+    const DisplayLossWatch displayLoss([&] {
+        form->unload();
+        if (const std::optional<QString>& failure = form->unloadFailure()) {
+            QTextStream errors(stderr);
+            reportSettingsLoss(platform, platform.settingsPlace(settingsApplication), *failure,
+                               CloseOrigin::DisplayLoss, errors);
+        }
+    });
 
     form->show();
     const int status = QApplication::exec();

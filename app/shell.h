@@ -20,6 +20,7 @@ enum class CloseOrigin {
     User, // the Exit label, the close box, the system menu, a keystroke
     Signal, // SIGTERM, SIGINT or SIGHUP
     SessionEnd, // the user logging off or the system shutting down
+    DisplayLoss, // the connection to the display broken
 };
 
 // Tells the user that the settings were not saved, why, and where they live

@@ -1,6 +1,7 @@
 #include "tabcontrol.h"
 
-#include "controls.h"
+#include "clicklabel.h"
+#include "limitedlineedit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,8 +4,8 @@
 // read after warm-up and after each round. bench/run.sh runs it under Xvfb; by
 // hand: miv_boxsoak SETTINGS.ini [BOXES_PER_ROUND] [ROUNDS]
 
-#include "controls.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 #include "qtplatform.h"
 #include "shell.h"
 

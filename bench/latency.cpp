@@ -2,9 +2,9 @@
 // recording fake, the number texts they use, and the settings loaders and
 // SaveSettings on a real INI store in a temporary folder.
 
-#include "controls.h"
 #include "fakeplatform.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 #include "numbertext.h"
 #include "qtplatform.h"
 #include "shell.h"

@@ -1,7 +1,8 @@
-#include "controls.h"
+#include "checkvalue.h"
 #include "conversionrules.h"
 #include "failure.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 #include "platform.h"
 
 #include <QCheckBox>

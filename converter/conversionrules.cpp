@@ -43,4 +43,11 @@ QString inputErrorTitle() { return QStringLiteral("Ошибка"); }
 
 QString inputResetText() { return QStringLiteral("000"); }
 
+QString fractionHint(const QLocale& locale)
+{
+    // A locale with a separator of its own (an Arabic one) keeps the design's word, as a comma locale does.
+    return locale.decimalPoint() == u"." ? QStringLiteral("Дробную часть отеляйте точкой.")
+                                         : QStringLiteral("Дробную часть отеляйте запятой.");
+}
+
 } // namespace miv

@@ -16,4 +16,8 @@ QString inputErrorMessage();
 QString inputErrorTitle();
 QString inputResetText();
 
+// The hint under the rate, which names the decimal separator that `locale` reads:
+// the comma, as the window was drawn for, or the point where the locale reads a point.
+QString fractionHint(const QLocale& locale);
+
 } // namespace miv

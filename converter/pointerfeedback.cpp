@@ -1,6 +1,7 @@
+#include "clicklabel.h"
 #include "colours.h"
-#include "controls.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 
 namespace miv {
 namespace {
@@ -34,17 +35,6 @@ void Form1::Label5_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
 {
     setTextColour(Label5, colours::underPointer);
     setTextColour(Label4, colours::idle);
-}
-
-void Form1::Label6_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)
-{
-    setTextColour(Label6, colours::pressed);
-}
-
-void Form1::SSTab1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
-{
-    setTextColour(Label4, colours::idle);
-    setTextColour(Label5, colours::idle);
 }
 
 void Form1::txtK_Click() { selectTypingRoom(txtK); }

@@ -14,6 +14,15 @@ bool opensInDefaultBrowser(BrowserChoice choice, System system)
     return choice == BrowserChoice::StandardMsie && system != System::Windows;
 }
 
+QString unquotedPath(const QString& typed)
+{
+    QString path = typed.trimmed();
+    // Only a pair round the whole path: a quote inside is the file name's own.
+    if (path.size() >= 2 && path.front() == u'"' && path.back() == u'"' && path.count(u'"') == 2)
+        return path.mid(1, path.size() - 2).trimmed();
+    return path;
+}
+
 QString launchPath(BrowserChoice choice, const BrowserPanel& panel)
 {
     switch (choice) {
@@ -21,9 +30,9 @@ QString launchPath(BrowserChoice choice, const BrowserPanel& panel)
         // Lower case, unlike the stored path; Windows paths ignore case.
         return QStringLiteral("c:\\program files\\internet explorer\\iexplore.exe");
     case BrowserChoice::MsieElsewhere:
-        return panel.text1;
+        return unquotedPath(panel.text1);
     case BrowserChoice::OtherBrowser:
-        return panel.text2;
+        return unquotedPath(panel.text2);
     }
     Q_UNREACHABLE();
     return {};
@@ -34,6 +43,21 @@ QString storedPath(BrowserChoice choice, const BrowserPanel& panel)
     if (choice == BrowserChoice::StandardMsie)
         return QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe");
     return launchPath(choice, panel);
+}
+
+ProgramLookup programLookup(const QString& path, System system)
+{
+    if (system == System::Windows) {
+        const QString slashed = QString(path).replace(u'\\', u'/');
+        const bool drive = slashed.size() >= 3 && slashed[0].isLetter() && slashed[1] == u':' && slashed[2] == u'/';
+        if (drive || slashed.startsWith(QStringLiteral("//")))
+            return ProgramLookup::AsItIs;
+        // A path from the current drive's root (\name) or a drive's current folder (C:name) is relative too.
+        return slashed.contains(u'/') || slashed.contains(u':') ? ProgramLookup::Refused : ProgramLookup::OnPath;
+    }
+    if (path.startsWith(u'/'))
+        return ProgramLookup::AsItIs;
+    return path.contains(u'/') ? ProgramLookup::Refused : ProgramLookup::OnPath;
 }
 
 QString homePageAddress(const QString& homePage) { return QStringLiteral("http://") + homePage; }

@@ -44,10 +44,24 @@ constexpr System thisSystem()
 // starting the program at launchPath().
 bool opensInDefaultBrowser(BrowserChoice choice, System system = thisSystem());
 
+// A path as typed into Text1 or Text2, without the blanks round it and the
+// quotes round the whole of it that a copied path brings ("Copy as path").
+QString unquotedPath(const QString& typed);
+
 // The program the homepage link starts for `choice`.
 QString launchPath(BrowserChoice choice, const BrowserPanel& panel);
 // The path that the store keeps beside `choice` in "BPath".
 QString storedPath(BrowserChoice choice, const BrowserPanel& panel);
+
+// How the program that a browser path names is found. A relative path with a
+// folder in it would name a file under whatever folder Miv was started from,
+// where anyone could have planted one, and is refused.
+enum class ProgramLookup {
+    AsItIs, // an absolute path
+    OnPath, // a bare name, looked up on PATH only, as a shell and Windows look one up
+    Refused,
+};
+ProgramLookup programLookup(const QString& path, System system = thisSystem());
 
 // The one argument the browser is started with.
 QString homePageAddress(const QString& homePage);

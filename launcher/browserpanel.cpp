@@ -1,9 +1,9 @@
 #include "browserchoice.h"
-#include "controls.h"
+#include "checkvalue.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QRadioButton>
 
 // The panel's rules keep it in one of three states: Check2 is enabled exactly

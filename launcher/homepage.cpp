@@ -1,7 +1,7 @@
 #include "browserchoice.h"
 #include "buildinfo.h"
+#include "clicklabel.h"
 #include "colours.h"
-#include "controls.h"
 #include "failure.h"
 #include "form1.h"
 #include "platform.h"
@@ -33,6 +33,8 @@ void Module1::OpenHomePage()
         }
         const QString browserPath = launchPath(choice, panel);
         command = commandLine(browserPath, homePage);
+        if (programLookup(browserPath) == ProgramLookup::Refused)
+            throw Failure(QStringLiteral("a relative path depends on the working folder: ") + browserPath);
         // The path is handed over whole, never re-split at its spaces.
         m_platform.StartProcess(browserPath, homePageAddress(homePage), WindowState::MinimizedWithFocus);
     } catch (const Failure&) {

@@ -2,6 +2,7 @@
 
 #include "failure.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -53,8 +54,28 @@ namespace {
         return value;
     }
 
-    double readDouble(const QString& text, const QLocale& userLocale)
+    // Full-width digits, signs, comma and point (an East Asian input method's
+    // default, and pastes from Japanese or Chinese text) are the ASCII ones as
+    // compatibility normalisation reads them. Only these: NFKC also turns "²"
+    // and "①" into digits, and "10²" read as 102 would be another number.
+    QString asciiFullWidth(const QString& text)
     {
+        const auto fullWidth = [](QChar c) {
+            return (c >= u'\uFF10' && c <= u'\uFF19') || c == u'\uFF0B' || c == u'\uFF0C' || c == u'\uFF0D'
+                || c == u'\uFF0E';
+        };
+        if (std::none_of(text.cbegin(), text.cend(), fullWidth))
+            return text;
+        QString ascii;
+        ascii.reserve(text.size());
+        for (const QChar c : text)
+            ascii += fullWidth(c) ? QString(c).normalized(QString::NormalizationForm_KC) : QString(c);
+        return ascii;
+    }
+
+    double readDouble(const QString& typed, const QLocale& userLocale)
+    {
+        const QString text = asciiFullWidth(typed);
         // A group separator is never part of a number: "2,500" under a point
         // locale is the hint's decimal comma, not two and a half thousand, and
         // Miv never writes grouping, so every text it writes still reads back.

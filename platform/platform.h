@@ -38,7 +38,8 @@ public:
     // Lines of text are separated by a lone carriage return. No title means the application's own.
     virtual void ShowMessageBox(const QString& text, MessageStyle style, const std::optional<QString>& title) = 0;
 
-    // Starts the program at exactly this path with one argument and does not wait for it.
+    // Starts the program at exactly this path, or a bare name found on PATH alone, with one
+    // argument, and does not wait for it.
     // Returns the process id.
     virtual qint64 StartProcess(const QString& program, const QString& argument, WindowState state) = 0;
 

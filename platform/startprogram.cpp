@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #ifdef Q_OS_WIN
 #include <QDir>
@@ -14,10 +15,13 @@ namespace miv {
 
 qint64 startProgram(const QString& program, const QString& argument, WindowState state)
 {
-    // The program is the file at exactly this path: no shell, no search of PATH,
+    // A bare name is looked up on PATH alone, as a shell looks it up, never in the
+    // working folder. Any other path is the file at exactly this path: no shell,
     // no splitting at spaces, so nothing planted elsewhere can run instead.
-    const QFileInfo file(program);
-    if (program.isEmpty() || !file.isFile() || !file.isExecutable())
+    const bool bareName = !program.isEmpty() && QFileInfo(program).fileName() == program;
+    const QString path = bareName ? QStandardPaths::findExecutable(program) : program;
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile() || !file.isExecutable())
         throw Failure(QStringLiteral("cannot start %1").arg(program));
 
     QProcess process;
@@ -33,7 +37,7 @@ qint64 startProgram(const QString& program, const QString& argument, WindowState
 #else
     // The checked path goes to exec as it is: tidying "link/.." by name could name
     // another file than the one the system finds. Without a slash QProcess would search PATH.
-    process.setProgram(program.contains(u'/') ? program : QStringLiteral("./") + program);
+    process.setProgram(path.contains(u'/') ? path : QStringLiteral("./") + path);
     Q_UNUSED(state) // no standard way to ask a new X11 or Wayland program for a window state
 #endif
     qint64 pid = 0;

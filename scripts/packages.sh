@@ -70,6 +70,8 @@ MIV_TEST_PACKAGES+=(qt6-gtk-platformtheme qt6ct)
 MIV_TEST_PACKAGES+=(fcitx5 fcitx5-frontend-qt6 fcitx5-anthy)
 # The users test sees with strace that a start opens the settings file once.
 MIV_TEST_PACKAGES+=(strace)
+# The window without Liberation: fontconfig's own tools hide it and tell which face is shown instead.
+MIV_TEST_PACKAGES+=(fontconfig)
 
 # Packages that bench/run.sh needs besides the build's: an X server without a
 # window manager, the Xlib headers of the closing helper, Google Benchmark.

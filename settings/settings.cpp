@@ -1,6 +1,7 @@
-#include "controls.h"
+#include "checkvalue.h"
 #include "failure.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 #include "platform.h"
 #include "settingsrules.h"
 

@@ -14,6 +14,7 @@ namespace miv {
 // window cannot take; the loader then leaves its controls as they are.
 
 // The rate txtK shows for a stored "Kurs": kept to single precision, in its general form.
+// A rate kept with the other decimal separator is read where it means one number alone.
 QString rateFromStore(const QString& stored, const QLocale& locale);
 // Check1's value for a stored "Beep": 0, 1 or 2 (greyed).
 int beepFromStore(const QString& stored, const QLocale& locale);

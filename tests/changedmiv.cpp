@@ -6,8 +6,9 @@
 // The tests that start the whole program and close it from outside, by
 // signals or as another user, run this where they need a save to happen.
 
-#include "controls.h"
+#include "checkvalue.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 #include "qtplatform.h"
 #include "shell.h"
 

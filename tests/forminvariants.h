@@ -4,9 +4,10 @@
 // by the soak test and the fuzz targets. Each check returns what is wrong, or
 // an empty text when all is well.
 
-#include "controls.h"
+#include "checkvalue.h"
 #include "failure.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 #include "platform.h"
 #include "referencenumbers.h"
 
@@ -96,6 +97,16 @@ inline constexpr StoredChoice storedChoices[] = {
 
 inline const QString standardMsiePath = QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe");
 
+// What a save keeps of a path field's text, written out: the text within the
+// blanks round it, and within a pair of quotes round the whole of it if it has
+// no other quote, then within the blanks inside those.
+inline QString keptPath(const QString& text)
+{
+    const QString path = text.trimmed();
+    const bool quoted = path.size() >= 2 && path.front() == u'"' && path.back() == u'"' && path.count(u'"') == 2;
+    return quoted ? path.sliced(1, path.size() - 2).trimmed() : path;
+}
+
 // A panel in none of its states, which panelViolation reports, saves as choice -1.
 inline SavedState savedState(const Form1& form)
 {
@@ -108,7 +119,7 @@ inline SavedState savedState(const Form1& form)
             && row.check2 == checkValue(form.Check2)) {
             state.browserChoice = row.choice;
             if (row.path)
-                state.path = (form.*row.path)->text();
+                state.path = keptPath((form.*row.path)->text());
         }
     }
     return state;

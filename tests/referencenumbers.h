@@ -5,6 +5,7 @@
 // or a restored rate must show without asking the code it checks. It knows a
 // locale by its decimal sign alone, which holds for the locales the soak runs in.
 
+#include <QRegularExpression>
 #include <QString>
 #include <array>
 #include <charconv>
@@ -144,9 +145,23 @@ inline QString referenceResultText(double value, QChar decimal)
 
 // The rate that a stored "Kurs" of `stored` comes back as: the single-precision
 // number's seven digits, or "25" for a text that is no number in that range.
+// A text with the other decimal sign is read as well when that sign is its only
+// point or comma and does not stand where a group separator could: after one to
+// three digits and before exactly three.
 inline QString referenceRestoredRate(const QString& stored, QChar decimal)
 {
-    const std::optional<double> value = referenceRead(stored, decimal);
+    std::optional<double> value = referenceRead(stored, decimal);
+    const QString text = stored.trimmed();
+    const qsizetype points = text.count(u'.');
+    const qsizetype commas = text.count(u',');
+    if (!value && points + commas == 1 && !text.contains(decimal)) {
+        const qsizetype at = text.indexOf(points == 1 ? u'.' : u',');
+        const QString before = text.left(at).remove(QRegularExpression(QStringLiteral("^[-+]")));
+        const QString after = text.mid(at + 1);
+        const QRegularExpression groupDigits(QStringLiteral("^[0-9]{1,3}$"));
+        if (!(groupDigits.match(before).hasMatch() && after.size() == 3 && groupDigits.match(after).hasMatch()))
+            value = referenceRead(text.left(at) + decimal + after, decimal);
+    }
     if (!value || std::abs(*value) > double(std::numeric_limits<float>::max()))
         return QStringLiteral("25");
     return referenceText(double(float(*value)), 7, decimal);

@@ -2,9 +2,12 @@
 
 // Helpers that several tests of the window need alike, beside those of coresupport.h.
 
-#include "controls.h"
+#include "checkvalue.h"
+#include "clicklabel.h"
 #include "coresupport.h"
 #include "form1.h"
+#include "limitedlineedit.h"
+#include "picturebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

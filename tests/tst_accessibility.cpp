@@ -1,7 +1,9 @@
 #include "buildinfo.h"
-#include "controls.h"
+#include "clicklabel.h"
 #include "fakeplatform.h"
 #include "form1.h"
+#include "limitedlineedit.h"
+#include "picturebox.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <memory>
 
 using namespace miv;
+using namespace Qt::StringLiterals;
 
 // What a screen reader learns of the window through Qt's accessibility interfaces.
 class tst_Accessibility : public QObject
@@ -25,6 +28,8 @@ private slots:
     void rolesAndNames();
     void descriptions_data();
     void descriptions();
+    void hintNamesTheLocalesSeparator_data();
+    void hintNamesTheLocalesSeparator();
     void everyReachableControlIsNamed();
     void fieldsAreLabelledByTheirCaptions_data();
     void fieldsAreLabelledByTheirCaptions();
@@ -135,6 +140,39 @@ void tst_Accessibility::descriptions()
     QAccessibleInterface* iface = interfaceOf(control);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Description), description);
+}
+
+void tst_Accessibility::hintNamesTheLocalesSeparator_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("hint");
+
+    const QString comma = QStringLiteral("Дробную часть отеляйте запятой.");
+    const QString point = QStringLiteral("Дробную часть отеляйте точкой.");
+    QTest::newRow("ru_RU: the comma, as designed") << QLocale(QLocale::Russian, QLocale::Russia) << comma;
+    QTest::newRow("de_DE: a comma locale") << QLocale(QLocale::German, QLocale::Germany) << comma;
+    QTest::newRow("fr_FR: a comma locale") << QLocale(QLocale::French, QLocale::France) << comma;
+    QTest::newRow("C, POSIX and an unset LANG: the point") << QLocale::c() << point;
+    QTest::newRow("en_US: the point") << QLocale(QLocale::English, QLocale::UnitedStates) << point;
+    QTest::newRow("en_GB: the point") << QLocale(QLocale::English, QLocale::UnitedKingdom) << point;
+    QTest::newRow("ja_JP: the point") << QLocale(QLocale::Japanese, QLocale::Japan) << point;
+    QTest::newRow("ar_EG: a separator of its own keeps the design's")
+        << QLocale(QLocale::Arabic, QLocale::Egypt) << comma;
+}
+
+// The hint, and what a screen reader says of each amount field, name the
+// separator that the fields are read with.
+void tst_Accessibility::hintNamesTheLocalesSeparator()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, hint);
+
+    m_form.reset();
+    m_fake->setLocale(locale);
+    m_form = std::make_unique<Form1>(*m_fake);
+    QCOMPARE(m_form->Label15->text(), hint);
+    for (const QString& field : {u"txtK"_s, u"txtS"_s, u"txtR"_s})
+        QCOMPARE(interfaceOf(field)->text(QAccessible::Description), hint);
 }
 
 // A control added later without a name, or a label-button left as plain text, shows here.

@@ -1,4 +1,3 @@
-#include "controls.h"
 #include "fakeplatform.h"
 #include "form1.h"
 #include "tabcontrol.h"

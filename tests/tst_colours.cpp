@@ -1,6 +1,8 @@
-#include "controls.h"
+#include "clicklabel.h"
+#include "colours.h"
 #include "fakeplatform.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 #include "shell.h"
 #include "tabcontrol.h"
 

@@ -1,7 +1,9 @@
-#include "controls.h"
+#include "checkvalue.h"
+#include "clicklabel.h"
 #include "conversionrules.h"
 #include "fakeplatform.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 
 #include <QCheckBox>
 #include <QTest>

@@ -1,7 +1,12 @@
 #include "buildinfo.h"
+#include "checkvalue.h"
+#include "clicklabel.h"
+#include "colours.h"
 #include "controls.h"
 #include "fakeplatform.h"
 #include "form1.h"
+#include "limitedlineedit.h"
+#include "picturebox.h"
 #include "shell.h"
 #include "tabcontrol.h"
 
@@ -56,8 +61,11 @@ const QList<Design>& design()
         {"Label6", 0, 3840, 2400, 765, 225, true, "Выход", windowFace, 8.25, false, false, centred, -1, true},
         {"Label7", 0, 480, 120, 975, 615, false, "Miv", arial, 26.25, true, false, toLeft, -1, true},
         {"Label8", 0, 120, 120, 285, 195, false, "kv's", windowFace, 8.25, false, false, toLeft, -1, true},
-        {"Label15", 0, 2160, 600, 2205, 180, true, "Дробную часть отеляйте запятой.", arial, 6.75, false, false, toLeft,
-         -1, true},
+        // The hint names the separator the fields read; the design's comma in a comma locale.
+        {"Label15", 0, 2160, 600, 2205, 180, true,
+         QLocale::system().decimalPoint() == u"." ? "Дробную часть отеляйте точкой."
+                                                  : "Дробную часть отеляйте запятой.",
+         arial, 6.75, false, false, toLeft, -1, true},
         {"txtK", 0, 3120, 120, 1095, 465, false, "25", arial, 15.75, true, false, toLeft, 5, true},
         {"txtS", 0, 600, 1080, 1575, 450, false, "100", arial, 14.25, false, false, toLeft, 9, true},
         {"txtR", 0, 2400, 1080, 1575, 450, false, "100", arial, 14.25, false, false, toLeft, 9, true},

@@ -1,6 +1,6 @@
 #include "browserchoice.h"
 #include "buildinfo.h"
-#include "controls.h"
+#include "colours.h"
 #include "fakeplatform.h"
 #include "form1.h"
 #include "tabcontrol.h"
@@ -25,6 +25,15 @@ const QString standardMsie = QStringLiteral("c:\\program files\\internet explore
 const QString standardBrowser = standardMsie;
 #else
 const QString standardBrowser;
+#endif
+#ifdef Q_OS_WIN
+const QString copiedBrowser = QStringLiteral("C:\\Fake\\fakebrowser.exe");
+const QString relativeBrowser = QStringLiteral("sub\\relbr.exe");
+const QString spacedBrowser = QStringLiteral("D:\\my browser\\bin\\run.exe");
+#else
+const QString copiedBrowser = QStringLiteral("/opt/Fake/fakebrowser");
+const QString relativeBrowser = QStringLiteral("sub/relbr");
+const QString spacedBrowser = QStringLiteral("/opt/my browser/bin/run");
 #endif
 const QColor red(255, 0, 0);
 const QColor blue(0, 0, 255);
@@ -131,9 +140,12 @@ void tst_HomePage::startsTheChosenBrowser_data()
     QTest::newRow("state 1: the restored path when nothing was typed") << "1"
                                                                        << "D:\\Stored\\iexplore.exe"
                                                                        << "1" << none << "D:\\Stored\\iexplore.exe";
-    QTest::newRow("state 2: Text2 with spaces inside") << none << none << "2"
-                                                       << "/opt/my browser/bin/run"
-                                                       << "/opt/my browser/bin/run";
+    QTest::newRow("state 2: Text2 with spaces inside") << none << none << "2" << spacedBrowser << spacedBrowser;
+    QTest::newRow("state 2: quotes and blanks round Text2 dropped") << none << none << "2"
+                                                                    << " \"" + copiedBrowser + "\" " << copiedBrowser;
+    QTest::newRow("state 2: a bare name, for the platform to find on PATH") << none << none << "2"
+                                                                            << "firefox"
+                                                                            << "firefox";
 }
 
 void tst_HomePage::startsTheChosenBrowser()
@@ -180,9 +192,11 @@ void tst_HomePage::failureShowsTheCommand_data()
     // The desktop's default browser is started by no path the user could check: the address alone.
     QTest::newRow("state 0: the standard browser's path, if it has one")
         << "0" << QString() << (standardBrowser.isNull() ? address : commandLine(standardBrowser, homePage));
-    QTest::newRow("state 1: the path in Text1, blanks kept")
+    QTest::newRow("state 1: the path in Text1, blanks round it dropped")
         << "1"
-        << " D:\\My IE\\iexplore.exe  " << commandLine(QStringLiteral(" D:\\My IE\\iexplore.exe  "), homePage);
+        << " D:\\My IE\\iexplore.exe  " << commandLine(QStringLiteral("D:\\My IE\\iexplore.exe"), homePage);
+    QTest::newRow("state 2: a relative path with a folder, refused unstarted")
+        << "2" << relativeBrowser << commandLine(relativeBrowser, homePage);
 }
 
 void tst_HomePage::failureShowsTheCommand()
@@ -198,7 +212,8 @@ void tst_HomePage::failureShowsTheCommand()
 
     clickLink();
 
-    QCOMPARE(m_fake->launchedAddresses(), QStringList{address});
+    // Nothing is started from the working folder, not even to fail there.
+    QCOMPARE(m_fake->launchedAddresses(), typed == relativeBrowser ? QStringList() : QStringList{address});
     QCOMPARE(m_fake->messageBoxes.size(), 1);
     const test::FakePlatform::MessageBox& box = m_fake->messageBoxes[0];
     QCOMPARE(box.text, launchFailureMessage(command, homePage));

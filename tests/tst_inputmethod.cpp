@@ -1,4 +1,3 @@
-#include "controls.h"
 #include "fakeplatform.h"
 #include "form1.h"
 #include "shell.h"
@@ -31,7 +30,8 @@ private slots:
 
     void composedTextIsRead_data();
     void composedTextIsRead();
-    void composedTextAtTheLimitStaysWhole();
+    void commitAtTheLimit_data();
+    void commitAtTheLimit();
 
 private:
     std::unique_ptr<test::FakePlatform> m_platform;
@@ -39,6 +39,13 @@ private:
 };
 
 namespace {
+
+// The start of an absolute path to a browser, as the system writes one.
+#ifdef Q_OS_WIN
+const QString browserStart = QStringLiteral("C:\\Programs\\fire");
+#else
+const QString browserStart = QStringLiteral("/usr/bin/fire");
+#endif
 
 using Act = std::function<void(Form1&)>;
 using Read = std::function<QString(Form1&, const test::FakePlatform&)>;
@@ -147,9 +154,7 @@ void tst_InputMethod::composedTextIsRead_data()
                                                                     })
                                                                  << rubles << "300";
     QTest::newRow("browser path composing, then the link on its tab")
-        << "Text2"
-        << "/usr/bin/fire"
-        << "fox" << otherBrowser << linkClicked << started << "/usr/bin/firefox";
+        << "Text2" << browserStart << "fox" << otherBrowser << linkClicked << started << browserStart + "fox";
     QTest::newRow("rate composing when the window closes")
         << "txtK"
         << "3"
@@ -179,14 +184,92 @@ void tst_InputMethod::composedTextIsRead()
     QVERIFY(edit->preedit().isEmpty());
 }
 
-// The composition is the user's typing: it stops at the field's limit as typing does.
-void tst_InputMethod::composedTextAtTheLimitStaysWhole()
+// The composition is the user's typing: whatever commits it, what fits the
+// field's limit goes in, as typing stops at the limit key by key.
+void tst_InputMethod::commitAtTheLimit_data()
 {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("composing");
+    QTest::addColumn<Act>("commit");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored"); // "Kurs" once the window has closed; none where the rate was not changed
+
+    // What an input method sends when the user presses Enter.
+    const Act enter = [](Form1& f) {
+        auto* field = qobject_cast<LimitedLineEdit*>(QApplication::focusWidget());
+        QVERIFY(field);
+        QInputMethodEvent event;
+        event.setCommitString(field->preedit());
+        QCoreApplication::sendEvent(field, &event);
+        Q_UNUSED(f)
+    };
+    const Act toRubles = [](Form1& f) { QTest::mouseClick(f.Label4, Qt::LeftButton); };
+    const Act toDollars = [](Form1& f) { QTest::mouseClick(f.Label5, Qt::LeftButton); };
+    const Act otherTab = [](Form1& f) { clickTab(f, 2); };
+    const Act close = [](Form1& f) { f.close(); };
+
+    QTest::newRow("empty rate, six digits, Enter") << "txtK"
+                                                   << ""
+                                                   << "123456" << enter << "12345"
+                                                   << "12345";
+    QTest::newRow("rate 25, five more, to rubles") << "txtK"
+                                                   << "25"
+                                                   << "12345" << toRubles << "25123"
+                                                   << "25123";
+    QTest::newRow("rate 1234, two more, to rubles") << "txtK"
+                                                    << "1234"
+                                                    << "56" << toRubles << "12345"
+                                                    << "12345";
+    QTest::newRow("rate at its limit, the close") << "txtK"
+                                                  << "12345"
+                                                  << "6" << close << "12345"
+                                                  << "12345";
+    QTest::newRow("rate 2, four of five fit, the close") << "txtK"
+                                                         << "2"
+                                                         << "56789" << close << "25678"
+                                                         << "25678";
+    QTest::newRow("rate 2, a tab change") << "txtK"
+                                          << "2"
+                                          << "555555" << otherTab << "25555"
+                                          << "25555";
+    QTest::newRow("amount, a tab change") << "txtS"
+                                          << "1234567"
+                                          << "890" << otherTab << "123456789"
+                                          << "";
+    QTest::newRow("rubles, to dollars") << "txtR"
+                                        << "100"
+                                        << "0000000" << toDollars << "100000000"
+                                        << "";
+    QTest::newRow("rubles longer than the limit, set by the program") << "txtR"
+                                                                      << "6999999993"
+                                                                      << "1" << enter << "6999999993"
+                                                                      << "";
+    QTest::newRow("a character beyond the basic plane is not split")
+        << "txtK"
+        << "1234" << QString::fromUtf8("\U0001D7D8") << enter << "1234"
+        << "1234";
+}
+
+void tst_InputMethod::commitAtTheLimit()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, composing);
+    QFETCH(Act, commit);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+
     Form1& form = *m_form;
-    compose(form.txtK, QStringLiteral("1234"), QStringLiteral("56"));
-    QTest::mouseClick(form.Label4, Qt::LeftButton);
-    QCOMPARE(form.txtK->text(), QStringLiteral("1234"));
-    QVERIFY(form.txtK->preedit().isEmpty());
+    auto* edit = form.findChild<LimitedLineEdit*>(field);
+    QVERIFY(edit);
+    compose(edit, typed, composing);
+    commit(form);
+
+    QCOMPARE(edit->text(), shown);
+    QVERIFY(edit->preedit().isEmpty());
+    form.close();
+    QCOMPARE(m_platform->setting(QStringLiteral("Kurs")), stored);
 }
 
 QTEST_MAIN(tst_InputMethod)

@@ -66,6 +66,13 @@ void tst_NumberText::readsDouble_data()
     QTest::newRow("negative zero reads as zero") << point << "-0" << 0.0;
     QTest::newRow("the locale's own digits") << arabic << QString::fromUtf8("٢٫٥") << 2.5;
     QTest::newRow("ASCII digits in a locale with its own") << persian << "15" << 15.0;
+    QTest::newRow("full-width digits") << comma << QString::fromUtf8("４０") << 40.0;
+    QTest::newRow("full-width comma fraction in a comma locale") << comma << QString::fromUtf8("２，５") << 2.5;
+    QTest::newRow("full-width point fraction in a point locale") << point << QString::fromUtf8("２．５") << 2.5;
+    QTest::newRow("full-width minus") << point << QString::fromUtf8("－４") << -4.0;
+    QTest::newRow("full-width plus") << comma << QString::fromUtf8("＋２５") << 25.0;
+    QTest::newRow("full-width and ASCII digits mixed") << comma << QString::fromUtf8("1２,５") << 12.5;
+    QTest::newRow("full-width digits with an exponent") << point << QString::fromUtf8("１e-400") << 0.0;
 }
 
 void tst_NumberText::readsDouble()
@@ -110,6 +117,14 @@ void tst_NumberText::rejectsDouble_data()
     QTest::newRow("narrow no-break space grouping") << french << QString::fromUtf8("2\u202f500");
     QTest::newRow("the locale's own grouping") << arabic << QString::fromUtf8("١٬٠٠٠");
     QTest::newRow("grouped tiny number") << point << "1,000e-400";
+    QTest::newRow("full-width point in a comma locale") << comma << QString::fromUtf8("２．５");
+    QTest::newRow("full-width comma grouping in a point locale") << point << QString::fromUtf8("２，５００");
+    QTest::newRow("full-width two separators") << point << QString::fromUtf8("１．２．３");
+    QTest::newRow("ideographic space grouping") << comma << QString::fromUtf8("２\u3000５００");
+    QTest::newRow("full-width letters") << comma << QString::fromUtf8("４ａ");
+    QTest::newRow("superscript digits are no digits") << comma << QString::fromUtf8("2²");
+    QTest::newRow("circled digits are no digits") << comma << QString::fromUtf8("①");
+    QTest::newRow("a fraction character is no fraction") << point << QString::fromUtf8("½");
 }
 
 void tst_NumberText::rejectsDouble()

@@ -2,9 +2,12 @@
 // control that was pressed holds the mouse until the release, as it does for a user.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "controls.h"
+#include "clicklabel.h"
+#include "colours.h"
 #include "fakeplatform.h"
 #include "form1.h"
+#include "limitedlineedit.h"
+#include "picturebox.h"
 #include "shell.h"
 #include "tabcontrol.h"
 

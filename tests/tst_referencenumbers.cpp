@@ -170,7 +170,11 @@ void tst_ReferenceNumbers::restoresRate_data()
     QTest::newRow("not a number") << "abc"
                                   << "25";
     QTest::newRow("comma in a point locale") << "2,5"
-                                             << "25";
+                                             << "2.5";
+    QTest::newRow("comma that may group in a point locale") << "2,500"
+                                                            << "25";
+    QTest::newRow("comma and point") << "2,500.5"
+                                     << "25";
     QTest::newRow("nothing stored") << ""
                                     << "25";
     QTest::newRow("blanks around") << " 25.50 "

@@ -1,4 +1,3 @@
-#include "controls.h"
 #include "failure.h"
 #include "form1.h"
 #include "qtplatform.h"
@@ -123,7 +122,7 @@ void tst_SavedSettings::roundTripThroughRestart_data()
         << u"31"_s << 1 << 2 << u"/opt/Мой браузер/bin/браузер"_s;
     QTest::newRow("quotes, semicolons, commas, equals signs and backslashes")
         << decimal(u"0"_s, u"25"_s) << 1 << 2 << uR"(D:\a;b,c="d" e=f\x.exe)"_s;
-    QTest::newRow("blanks round the path") << u"25"_s << 1 << 1 << u"  /usr/bin/firefox  "_s;
+    QTest::newRow("blanks at a folder's ends") << u"25"_s << 1 << 1 << u"/opt/ my browser /firefox"_s;
     QTest::newRow("control characters") << u"25"_s << 1 << 2 << u"a\u0001b\tc\u007f\u001b[0m"_s;
     QTest::newRow("texts QSettings could take for its own types") << u"25"_s << 1 << 2 << u"@Rect(1 2 3 4)"_s;
     QTest::newRow("characters beyond the basic plane") << u"25"_s << 1 << 2 << u"/home/\U0001F98A/fox"_s;

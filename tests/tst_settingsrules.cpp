@@ -11,6 +11,8 @@ namespace {
 
 const QLocale comma(QLocale::Russian, QLocale::Russia);
 const QLocale point(QLocale::English, QLocale::UnitedStates);
+const QLocale german(QLocale::German, QLocale::Germany);
+const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
 
 const QString typedMsie = QStringLiteral("D:\\Программы\\IE 6\\iexplore.exe");
 const QString netscape = QStringLiteral("C:\\Program Files\\Netscape\\netscape.exe");
@@ -86,8 +88,28 @@ void tst_SettingsRules::loads_data()
     QTest::newRow("Kurs: empty") << "Kurs" << comma << "" << fails;
     QTest::newRow("Kurs: blank") << "Kurs" << comma << "   " << fails;
     QTest::newRow("Kurs: letters") << "Kurs" << comma << "abc" << fails;
-    QTest::newRow("Kurs: point fraction in a comma locale") << "Kurs" << comma << "25.5" << fails;
-    QTest::newRow("Kurs: comma fraction in a point locale") << "Kurs" << point << "25,5" << fails;
+    QTest::newRow("Kurs: point fraction in a comma locale") << "Kurs" << comma << "25.5"
+                                                            << "25,5";
+    QTest::newRow("Kurs: comma fraction in a point locale") << "Kurs" << point << "25,5"
+                                                            << "25.5";
+    QTest::newRow("Kurs: other separator, zeros and blanks") << "Kurs" << comma << " 027.50 "
+                                                             << "27,5";
+    QTest::newRow("Kurs: other separator with an exponent") << "Kurs" << comma << "-2.5E+3"
+                                                            << "-2500";
+    QTest::newRow("Kurs: other separator, where it groups") << "Kurs" << german << "27.5"
+                                                            << "27,5";
+    QTest::newRow("Kurs: other separator in a locale with its own")
+        << "Kurs" << arabic << "27,5" << QString::fromUtf8("27٫5");
+    QTest::newRow("Kurs: other separator and four fraction digits") << "Kurs" << point << "1,0005"
+                                                                    << "1.0005";
+    QTest::newRow("Kurs: other separator before three digits may group") << "Kurs" << point << "2,500" << fails;
+    QTest::newRow("Kurs: a point that may group, comma locale") << "Kurs" << comma << "-1.000" << fails;
+    QTest::newRow("Kurs: two points in a comma locale") << "Kurs" << comma << "1.000.5" << fails;
+    QTest::newRow("Kurs: both separators") << "Kurs" << comma << "1.000,5" << fails;
+    QTest::newRow("Kurs: both separators, point locale") << "Kurs" << point << "1,000.5" << fails;
+    QTest::newRow("Kurs: other separator with a blank inside") << "Kurs" << comma << "25 .5" << fails;
+    QTest::newRow("Kurs: other separator, beyond the single range") << "Kurs" << comma << "1.5E39" << fails;
+    QTest::newRow("Kurs: other separator alone") << "Kurs" << comma << "." << fails;
     QTest::newRow("Kurs: beyond the single range") << "Kurs" << comma << "1E39" << fails;
     QTest::newRow("Kurs: negative beyond the single range") << "Kurs" << point << "-3.5e38" << fails;
     QTest::newRow("Kurs: beyond the double range") << "Kurs" << point << "1e400" << fails;
@@ -166,12 +188,15 @@ void tst_SettingsRules::writes_data()
                                           << QStringList{"Beep=1", "Kurs=25", "Browser=1", "BPath=" + typedMsie};
     QTest::newRow("MSIE at an empty Text1") << comma << 0 << "25" << BrowserPanel{o1, 1, QString(), netscape}
                                             << QStringList{"Beep=0", "Kurs=25", "Browser=1", "BPath="};
-    QTest::newRow("MSIE at Text1, blanks kept")
+    QTest::newRow("MSIE at Text1, blanks round it dropped")
         << comma << 1 << "25" << BrowserPanel{o1, 1, "  " + typedMsie + " ", netscape}
-        << QStringList{"Beep=1", "Kurs=25", "Browser=1", "BPath=  " + typedMsie + " "};
-    QTest::newRow("another browser, blanks kept")
+        << QStringList{"Beep=1", "Kurs=25", "Browser=1", "BPath=" + typedMsie};
+    QTest::newRow("another browser, blanks round it dropped")
         << comma << 1 << "25" << BrowserPanel{o2, 0, typedMsie, "  E:\\Opera\\opera.exe "}
-        << QStringList{"Beep=1", "Kurs=25", "Browser=2", "BPath=  E:\\Opera\\opera.exe "};
+        << QStringList{"Beep=1", "Kurs=25", "Browser=2", "BPath=E:\\Opera\\opera.exe"};
+    QTest::newRow("another browser, a copied path unquoted")
+        << comma << 1 << "25" << BrowserPanel{o2, 0, typedMsie, " \"C:\\Fake\\fakebrowser.exe\""}
+        << QStringList{"Beep=1", "Kurs=25", "Browser=2", "BPath=C:\\Fake\\fakebrowser.exe"};
     QTest::newRow("another browser at an empty Text2")
         << comma << 1 << "25" << BrowserPanel{o2, 0, typedMsie, QString()}
         << QStringList{"Beep=1", "Kurs=25", "Browser=2", "BPath="};

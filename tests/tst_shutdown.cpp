@@ -1,4 +1,4 @@
-#include "controls.h"
+#include "displaylosswatch.h"
 #include "fakeplatform.h"
 #include "form1.h"
 #include "qtplatform.h"
@@ -69,6 +69,8 @@ private slots:
     void userCloseWithUnwritableStore();
     void signalEndsTheRunWhileABoxIsOpen();
     void killDuringSaveLeavesOneWholeSet();
+    void displayLossSavesOnce_data();
+    void displayLossSavesOnce();
 
 private:
     // Miv as the user starts it, with its settings and runtime folders in m_home.
@@ -104,6 +106,7 @@ void tst_Shutdown::reportsSettingsLoss_data()
     QTest::newRow("the user closed the window") << CloseOrigin::User << true;
     QTest::newRow("a signal closed it") << CloseOrigin::Signal << false;
     QTest::newRow("the session ended") << CloseOrigin::SessionEnd << false;
+    QTest::newRow("the display went") << CloseOrigin::DisplayLoss << false;
 }
 
 void tst_Shutdown::reportsSettingsLoss()
@@ -387,6 +390,64 @@ void tst_Shutdown::killDuringSaveLeavesOneWholeSet()
 #else
     QSKIP("kills the program with Unix signals");
 #endif
+}
+
+namespace {
+
+QStringList* handedOn = nullptr; // what reached the handler before the watch
+
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (handedOn)
+        handedOn->append(message);
+}
+
+} // namespace
+
+void tst_Shutdown::displayLossSavesOnce_data()
+{
+    QTest::addColumn<QList<QtMsgType>>("types");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("saves");
+
+    const QString broke = u"The X11 connection broke (error 1). Did the X11 server die?"_s;
+    QTest::newRow("Qt's word that the X connection broke") << QList{QtWarningMsg} << QStringList{broke} << 1;
+    QTest::newRow("said twice, saved once") << QList{QtWarningMsg, QtWarningMsg} << QStringList{broke, broke} << 1;
+    QTest::newRow("another warning of the platform")
+        << QList{QtWarningMsg} << QStringList{u"qt.qpa.xcb: XCB error: 3 (BadWindow)"_s} << 0;
+    QTest::newRow("the words as information") << QList{QtInfoMsg} << QStringList{broke} << 0;
+    QTest::newRow("the words inside another message") << QList{QtWarningMsg} << QStringList{u"miv: "_s + broke} << 0;
+}
+
+// Qt ends the program right after its warning; the watch saves while it still can, once.
+void tst_Shutdown::displayLossSavesOnce()
+{
+    QFETCH(QList<QtMsgType>, types);
+    QFETCH(QStringList, messages);
+    QFETCH(int, saves);
+
+    QStringList seen;
+    handedOn = &seen;
+    const QtMessageHandler before = qInstallMessageHandler(recordMessage);
+    int saved = 0;
+    {
+        const DisplayLossWatch watch([&] {
+            ++saved;
+            // A save that logs the same words starts no second save.
+            qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+        });
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            if (types[i] == QtInfoMsg)
+                QMessageLogger().info().noquote() << messages[i];
+            else
+                QMessageLogger().warning().noquote() << messages[i];
+        }
+    }
+    qInstallMessageHandler(before);
+    handedOn = nullptr;
+    QCOMPARE(saved, saves);
+    // Each message reached the handler before, in its order; Qt hands what the save logs to its own.
+    QCOMPARE(seen, messages);
 }
 
 QTEST_MAIN(tst_Shutdown)

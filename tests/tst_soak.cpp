@@ -7,10 +7,13 @@
 // Check1 checked, and typing never takes a field past its limit. A close by the
 // Exit label or the close box saves, and the next window must show the same.
 
-#include "controls.h"
+#include "checkvalue.h"
+#include "clicklabel.h"
 #include "fakeplatform.h"
 #include "form1.h"
 #include "forminvariants.h"
+#include "limitedlineedit.h"
+#include "picturebox.h"
 #include "referencenumbers.h"
 #include "tabcontrol.h"
 
@@ -84,6 +87,7 @@ private:
     bool m_limitApplies = true;
     bool m_conversionFailed = false;
     qsizetype m_boxesBefore = 0;
+    qsizetype m_launchesBefore = 0; // browser starts asked for before this step
     QString m_problem; // the first rule broken inside a handler
 
     int m_expectedBeeps = 0;
@@ -225,6 +229,7 @@ void tst_Soak::step()
     m_before = fields();
     m_savedBefore = test::savedState(*m_form);
     m_boxesBefore = m_fake->messageBoxes.size();
+    m_launchesBefore = m_fake->launchedAddresses().size();
     m_limitApplies = true;
     m_conversionFailed = false;
     m_fake->startSucceeds = below(2) == 0;
@@ -666,7 +671,9 @@ QString tst_Soak::checkAfterStep()
         if (box.style == MessageStyle::Exclamation
             && (now.rate != u"000" || now.dollars != u"000" || now.rubles != u"000"))
             return QStringLiteral("a warning box without the reset");
-        if (box.style == MessageStyle::Stop && m_fake->startSucceeds)
+        // A path that the link refuses (relative, with a folder in it) is never started: its box is due.
+        if (box.style == MessageStyle::Stop && m_fake->startSucceeds
+            && m_fake->launchedAddresses().size() > m_launchesBefore)
             return QStringLiteral("a stop box although the browser started");
         if (box.style == MessageStyle::Stop
             && (now.rate != m_before.rate || now.dollars != m_before.dollars || now.rubles != m_before.rubles))

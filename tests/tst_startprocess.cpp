@@ -1,5 +1,4 @@
 #include "buildinfo.h"
-#include "controls.h"
 #include "failure.h"
 #include "form1.h"
 #include "qtplatform.h"
@@ -161,10 +160,11 @@ void tst_StartProcess::startsExactlyThePath_data()
         << "my browser/run "
         << "my browser/run " << QStringList{"my browser/run", "my"} << none << QString() << false;
 #endif
-    QTest::newRow("a leading space belongs to the name, from the working folder")
-        << exe(" run") << exe(" run") << QStringList{exe("run")} << none << QString() << true;
-    QTest::newRow("a bare name is taken from the working folder, not from PATH")
-        << exe("run") << exe("run") << QStringList{exe("on path/run")} << none << QString("on path") << true;
+    QTest::newRow("a leading space belongs to a bare name, found on PATH")
+        << exe(" run") << exe("on path/ run") << QStringList{exe("run"), exe(" run"), exe("on path/run")} << none
+        << QString("on path") << true;
+    QTest::newRow("a bare name is found on PATH, not in the working folder")
+        << exe("run") << exe("on path/run") << QStringList{exe("run")} << none << QString("on path") << true;
 #ifndef Q_OS_WIN // QFile::link makes a shortcut there, which no path goes through
     // The path used to be tidied up, turning "link/.." into the folder the link stands in.
     QTest::newRow("a symlinked folder and '..' are followed as the system follows them")
@@ -218,7 +218,12 @@ void tst_StartProcess::refusesWhatIsNoProgram_data()
                                                      << false;
     QTest::newRow("an executable file that is no program") << exe("my browser/run") << "no program\n" << true;
     QTest::newRow("an empty path") << "" << QString() << false;
-    QTest::newRow("a bare name found only on PATH") << "sh" << QString() << false;
+    QTest::newRow("a bare name on no PATH folder") << "no-such-browser-for-miv" << QString() << false;
+#ifndef Q_OS_WIN // a file there that is no program fails to start anyway
+    QTest::newRow("a bare name in the working folder alone") << "run"
+                                                             << "#!/bin/sh\nexit 0\n"
+                                                             << true;
+#endif
 }
 
 void tst_StartProcess::refusesWhatIsNoProgram()

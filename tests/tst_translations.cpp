@@ -1,10 +1,11 @@
-#include "controls.h"
 #include "fakeplatform.h"
 #include "form1.h"
+#include "limitedlineedit.h"
 #include "shell.h"
 #include "tabcontrol.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>

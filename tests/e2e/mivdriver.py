@@ -180,6 +180,11 @@ def is_line(rgb):
     return sum(rgb) / 3 < 200
 
 
+def is_ink(rgb, background):
+    """A pixel of text drawn on `background`, not the background itself nor the faint edge of a letter."""
+    return sum(abs(a - b) for a, b in zip(rgb, background)) > 200
+
+
 def read_settings_file(path):
     """Reads the INI file that the settings store writes, undoing its quoting and escapes."""
     sections = {}

@@ -9,13 +9,16 @@ import mivdriver as d
 class ClosingTest(d.MivTestCase):
     def test_each_way_of_closing_saves_the_four_settings(self):
         rate = "31" + d.decimal_separator() + "25"
+        # name, how, the exit status: Qt itself ends the program with 1 when its display is gone.
         rows = [
-            ("the Exit label", lambda miv: miv.click_exit_label()),
-            ("the close box", lambda miv: miv.close_box()),
-            ("the window manager's close keystroke", lambda miv: miv.key("alt+F4")),
-            ("SIGTERM", lambda miv: os.kill(miv.process.pid, signal.SIGTERM)),
+            ("the Exit label", lambda miv: miv.click_exit_label(), 0),
+            ("the close box", lambda miv: miv.close_box(), 0),
+            ("the window manager's close keystroke", lambda miv: miv.key("alt+F4"), 0),
+            ("SIGTERM", lambda miv: os.kill(miv.process.pid, signal.SIGTERM), 0),
+            # The X server drops the program's connection, as when the server ends or a remote display goes.
+            ("a broken display connection", lambda miv: miv.display.tool(["xdotool", "windowkill", str(miv.wid)]), 1),
         ]
-        for name, close in rows:
+        for name, close, status in rows:
             with self.subTest(name):
                 miv = self.start_miv()
                 self.assertFalse(os.path.exists(miv.settings_path), "a first run finds no settings")
@@ -26,7 +29,7 @@ class ClosingTest(d.MivTestCase):
                 # handled before the last of them.
                 self.assertEqual(miv.read_field("txtK"), rate)
                 close(miv)
-                self.assertEqual(miv.wait_ended(), 0, miv.output())
+                self.assertEqual(miv.wait_ended(), status, miv.output())
                 # Only what the user changed is stored.
                 self.assertEqual(miv.settings(), {"Startup": {"Kurs": rate}})
 

@@ -7,7 +7,8 @@
 // window's values as the loaders set them, over those of a first start.
 // Whatever the store holds: only Failure is thrown, the rate is "25" or a
 // number's general form that reads back to itself, the beep is 0, 1 or 2, the
-// panel names the browser the store names, with the stored path, and a save
+// panel names the browser the store names, with the stored path (its quotes and
+// blanks round it not part of what starts), and a save
 // followed by a fresh load gives the same values again.
 
 #include "failure.h"
@@ -103,7 +104,7 @@ Loaded load(const Store& store, const QLocale& locale, const Check& check)
         if (choice) {
             check(browserChoice(loaded.panel) == *choice, QStringLiteral("the panel names another browser"));
             if (*choice != BrowserChoice::StandardMsie)
-                check(launchPath(*choice, loaded.panel) == path,
+                check(launchPath(*choice, loaded.panel) == unquotedPath(path),
                       QStringLiteral("the browser starts from \"%1\"").arg(launchPath(*choice, loaded.panel)));
         }
     } catch (const Failure&) {
