@@ -7,6 +7,7 @@
 #include <optional>
 
 class QCheckBox;
+class QLocale;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -108,6 +109,11 @@ protected:
 
 private:
     void connectHandlers();
+
+    // A conversion rule: the amount's text, the rate's text and the locale in, the result's text out.
+    using ConversionRule = QString (*)(const QString&, const QString&, const QLocale&);
+    // Converts what `from` shows at txtK's rate into `to`, as Label4 and Label5 do.
+    void convert(ConversionRule rule, const LimitedLineEdit* from, LimitedLineEdit* to);
 
     Platform& m_platform;
     Module1 m_module;
