@@ -1,7 +1,5 @@
 #pragma once
 
-#include "settingnames.h"
-
 #include <QString>
 
 namespace miv {
