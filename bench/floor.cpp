@@ -5,6 +5,7 @@
 // Cyrillic text costs Qt about a millisecond to shape, which Miv cannot avoid.
 
 #include "probe.h"
+#include "windowfaces.h"
 
 #include <QApplication>
 #include <QFont>
@@ -20,15 +21,10 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     report.mark("application_ms");
-    // Keep in step with miv::setUpApplication, which the floor does not link.
+    // As miv::setUpApplication names the program and its faces; the floor does not link it.
     QApplication::setApplicationName(QStringLiteral("Miv"));
     QApplication::setOrganizationName(QStringLiteral("Miv"));
-    QFont::insertSubstitutions(
-        QStringLiteral("MS Sans Serif"),
-        {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Arial"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("OCR A Extended"), {QStringLiteral("OCRA"), QStringLiteral("OCR A")});
+    miv::insertFaceSubstitutions();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Floor"));
