@@ -465,7 +465,7 @@ void tst_Form1::controls()
         QCOMPARE(widget->font().bold(), bold);
         QCOMPARE(widget->font().underline(), underline);
         QVERIFY(!widget->font().italic());
-        // Regression: every face inherited the window face's closer letters.
+        // Only the window face sets its letters closer; every other face keeps its own spacing.
         const QFont font = widget->font();
         if (family == windowFace) {
             QCOMPARE(font.letterSpacingType(), QFont::AbsoluteSpacing);
@@ -523,9 +523,9 @@ void tst_Form1::look()
     const QPoint corner = form->Label2->geometry().topRight();
     QCOMPARE(page.pixelColor(corner + QPoint(-2, 2)), page.pixelColor(corner + QPoint(4, 2)));
     QVERIFY(form->Label10->wordWrap());
-    // Regression: the style drew the page lighter than the button face, and the
-    // Vista style's clip kept the fill off a strip at the page's right. Left of
-    // the labels, above the row of tabs and right of the fields lies bare page.
+    // The page is the button face to its frame, whatever the style fills it
+    // with or clips its painter to. Left of the labels, above the row of tabs
+    // and right of the fields lies bare page.
     const QColor buttonFace = system.color(QPalette::Button);
     for (const QPoint bare : {QPoint(4, 60), QPoint(4, page.height() - 24), QPoint(page.width() - 4, 60)})
         QCOMPARE(page.pixelColor(bare), buttonFace);
@@ -724,7 +724,7 @@ void tst_Form1::wheelLeavesTheTab_data()
     QTest::newRow("Информация, wheel up") << 2 << 120;
 }
 
-// Regression: the wheel over the row of tabs switched the tab.
+// The wheel over the row of tabs leaves the tab as it is.
 void tst_Form1::wheelLeavesTheTab()
 {
     QFETCH(int, tab);
@@ -772,7 +772,7 @@ void tst_Form1::typingLimits_data()
     QTest::newRow("repeated digits keep the cursor") << "txtK"
                                                      << "1111" << 1 << 0 << Edit::Type << "11"
                                                      << "11111" << 2;
-    // Regression: a paste that did not fit was cut, and a number cut short is another number.
+    // A paste that does not fit is refused whole: a number cut short is another number.
     QTest::newRow("paste past the limit refused whole") << "txtK"
                                                         << "25" << 2 << 0 << Edit::Paste << "12345"
                                                         << "25" << 2;

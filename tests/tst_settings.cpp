@@ -172,7 +172,7 @@ void tst_Settings::userClickNeverGreysTheBox_data()
 
     QTest::newRow("greyed by the store") << "2" << -1;
     QTest::newRow("checked by the store") << "1" << -1;
-    // Regression: a box greyed and then set by the program stayed three-state.
+    // A greyed box that the program sets becomes two-state again.
     QTest::newRow("greyed, then unchecked by the program") << "2" << 0;
     QTest::newRow("greyed, then checked by the program") << "2" << 1;
 }
@@ -339,8 +339,8 @@ void tst_Settings::failingWriteKeepsTheOldSet_data()
     QTest::newRow("BPath fails") << "BPath";
 }
 
-// Regression: the keys before the failing one kept their new values, so a
-// new "Browser" could stand beside an old "BPath" and start the wrong program.
+// A failing write stores nothing of the save, so that a new "Browser" never
+// stands beside an old "BPath" and starts the wrong program.
 void tst_Settings::failingWriteKeepsTheOldSet()
 {
     QFETCH(QString, failingKey);
