@@ -75,6 +75,10 @@ private:
     QList<std::pair<QString, int>> m_counts;
 };
 
+// Called at the first-paint mark and nowhere else, so that callgrind can stop
+// counting there (--dump-before) in every program alike.
+[[gnu::noinline]] inline void firstPaintReached() { asm volatile(""); }
+
 // Calls `done` once the window's first paint has been drawn and handed to the
 // window system: the call is queued behind the paint, which Qt does in one go.
 class FirstPaint final : public QObject
@@ -91,7 +95,13 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_painted) {
             m_painted = true;
-            QMetaObject::invokeMethod(this, m_done, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    firstPaintReached();
+                    m_done();
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }

@@ -70,8 +70,9 @@ MIV_TEST_PACKAGES+=(qt6-gtk-platformtheme qt6ct)
 MIV_TEST_PACKAGES+=(fcitx5 fcitx5-frontend-qt6 fcitx5-anthy)
 
 # Packages that bench/run.sh needs besides the build's: an X server without a
-# window manager, the Xlib headers of the closing helper, Google Benchmark.
-MIV_BENCH_PACKAGES=(locales python3 xvfb libx11-dev libbenchmark-dev)
+# window manager, the Xlib headers of the closing helper, Google Benchmark,
+# and valgrind, whose callgrind counts the instructions up to the first paint.
+MIV_BENCH_PACKAGES=(locales python3 xvfb libx11-dev libbenchmark-dev valgrind)
 
 # Packages that scripts/windows.sh needs: the host's Qt tools (the cross build
 # runs them), the mingw-w64 compiler with POSIX threads, apt-get source's
