@@ -33,40 +33,43 @@ struct Control
     int tab;
     Kind kind;
     int left, top, width, height;
+    Face face;
+    Qt::Alignment alignment;
     const char16_t* text;
-    Face face = Face::Window;
-    double points = 8.25;
-    Qt::Alignment alignment = Qt::AlignLeft;
+    double points;
 };
 
 const Control controls[] = {
-    {0, Kind::Label, 120, 8, 81, 25, u"Курс:", Face::Arial, 15.75, Qt::AlignRight},
-    {0, Kind::Label, 40, 56, 81, 17, u"Баксов:"},
-    {0, Kind::Label, 160, 56, 121, 17, u"Рублев:"},
-    {0, Kind::Label, 40, 112, 105, 21, u"В рубли >", Face::ArialBold, 12, Qt::AlignHCenter},
-    {0, Kind::Label, 160, 112, 105, 21, u"< В доллары", Face::ArialBold, 12, Qt::AlignHCenter},
-    {0, Kind::Label, 256, 160, 51, 15, u"Выход", Face::Window, 8.25, Qt::AlignHCenter},
-    {0, Kind::Label, 32, 8, 65, 41, u"Miv", Face::ArialBold, 26.25},
-    {0, Kind::Label, 8, 8, 19, 13, u"kv's"},
-    {0, Kind::Label, 144, 40, 147, 12, u"Дробную часть отеляйте запятой.", Face::Arial, 6.75},
-    {0, Kind::Field, 208, 8, 73, 31, u"25", Face::ArialBold, 15.75},
-    {0, Kind::Field, 40, 72, 105, 30, u"100", Face::Arial, 14.25},
-    {0, Kind::Field, 160, 72, 105, 30, u"100", Face::Arial, 14.25},
-    {1, Kind::CheckBox, 8, 16, 297, 17, u"Звуковой сигнал после выполнения операции."},
-    {1, Kind::Option, 8, 40, 297, 17, u"Броузер MSIE 4.0 или выше"},
-    {1, Kind::CheckBox, 16, 56, 292, 17, u"Установлен не в C:\\Program Files\\Internet Explorer, а в:"},
-    {1, Kind::Field, 16, 72, 289, 19, u"C:\\Program Files\\Internet Explorer\\iexplore.exe"},
-    {1, Kind::Option, 8, 96, 297, 17, u"Другой броузер, EXE расположен в:"},
-    {1, Kind::Field, 16, 112, 289, 19, u"C:\\Program Files\\Netscape\\netscape.exe"},
-    {2, Kind::Label, 16, 128, 97, 17, u"Версия 2.6.15", Face::Window, 8.25, Qt::AlignHCenter},
-    {2, Kind::Label, 136, 8, 169, 33, u"kv's Miv", Face::ArialBold, 26.25},
-    {2, Kind::Label, 128, 48, 177, 25, u"Программа для пересчета рублей в доллары и обратно.", Face::Window, 8.25,
-     Qt::AlignHCenter},
-    {2, Kind::Label, 136, 80, 161, 17, u"Автор:", Face::Window, 8.25, Qt::AlignHCenter},
-    {2, Kind::Label, 128, 96, 177, 17, u"Kir Vetrov", Face::OcrA, 14.25, Qt::AlignHCenter},
-    {2, Kind::Label, 128, 136, 177, 10, u"Написано на C++ с библиотекой Qt 6", Face::Arial, 6, Qt::AlignHCenter},
-    {2, Kind::Label, 144, 120, 145, 17, u"miv.example.org/", Face::Link, 8.25, Qt::AlignHCenter},
-    {2, Kind::Frame, 8, 8, 113, 113, u""},
+    {0, Kind::Label, 120, 8, 81, 25, Face::Arial, Qt::AlignRight, u"Курс:", 15.75},
+    {0, Kind::Label, 40, 56, 81, 17, Face::Window, Qt::AlignLeft, u"Баксов:", 8.25},
+    {0, Kind::Label, 160, 56, 121, 17, Face::Window, Qt::AlignLeft, u"Рублев:", 8.25},
+    {0, Kind::Label, 40, 112, 105, 21, Face::ArialBold, Qt::AlignHCenter, u"В рубли >", 12},
+    {0, Kind::Label, 160, 112, 105, 21, Face::ArialBold, Qt::AlignHCenter, u"< В доллары", 12},
+    {0, Kind::Label, 256, 160, 51, 15, Face::Window, Qt::AlignHCenter, u"Выход", 8.25},
+    {0, Kind::Label, 32, 8, 65, 41, Face::ArialBold, Qt::AlignLeft, u"Miv", 26.25},
+    {0, Kind::Label, 8, 8, 19, 13, Face::Window, Qt::AlignLeft, u"kv's", 8.25},
+    {0, Kind::Label, 144, 40, 147, 12, Face::Arial, Qt::AlignLeft, u"Дробную часть отеляйте запятой.", 6.75},
+    {0, Kind::Field, 208, 8, 73, 31, Face::ArialBold, Qt::AlignLeft, u"25", 15.75},
+    {0, Kind::Field, 40, 72, 105, 30, Face::Arial, Qt::AlignLeft, u"100", 14.25},
+    {0, Kind::Field, 160, 72, 105, 30, Face::Arial, Qt::AlignLeft, u"100", 14.25},
+    {1, Kind::CheckBox, 8, 16, 297, 17, Face::Window, Qt::AlignLeft, u"Звуковой сигнал после выполнения операции.",
+     8.25},
+    {1, Kind::Option, 8, 40, 297, 17, Face::Window, Qt::AlignLeft, u"Броузер MSIE 4.0 или выше", 8.25},
+    {1, Kind::CheckBox, 16, 56, 292, 17, Face::Window, Qt::AlignLeft,
+     u"Установлен не в C:\\Program Files\\Internet Explorer, а в:", 8.25},
+    {1, Kind::Field, 16, 72, 289, 19, Face::Window, Qt::AlignLeft,
+     u"C:\\Program Files\\Internet Explorer\\iexplore.exe", 8.25},
+    {1, Kind::Option, 8, 96, 297, 17, Face::Window, Qt::AlignLeft, u"Другой броузер, EXE расположен в:", 8.25},
+    {1, Kind::Field, 16, 112, 289, 19, Face::Window, Qt::AlignLeft, u"C:\\Program Files\\Netscape\\netscape.exe", 8.25},
+    {2, Kind::Label, 16, 128, 97, 17, Face::Window, Qt::AlignHCenter, u"Версия 2.6.15", 8.25},
+    {2, Kind::Label, 136, 8, 169, 33, Face::ArialBold, Qt::AlignLeft, u"kv's Miv", 26.25},
+    {2, Kind::Label, 128, 48, 177, 25, Face::Window, Qt::AlignHCenter,
+     u"Программа для пересчета рублей в доллары и обратно.", 8.25},
+    {2, Kind::Label, 136, 80, 161, 17, Face::Window, Qt::AlignHCenter, u"Автор:", 8.25},
+    {2, Kind::Label, 128, 96, 177, 17, Face::OcrA, Qt::AlignHCenter, u"Kir Vetrov", 14.25},
+    {2, Kind::Label, 128, 136, 177, 10, Face::Arial, Qt::AlignHCenter, u"Написано на C++ с библиотекой Qt 6", 6},
+    {2, Kind::Label, 144, 120, 145, 17, Face::Link, Qt::AlignHCenter, u"miv.example.org/", 8.25},
+    {2, Kind::Frame, 8, 8, 113, 113, Face::Window, Qt::AlignLeft, u"", 8.25},
 };
 
 struct Faces
