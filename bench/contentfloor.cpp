@@ -135,10 +135,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     report.mark("application_ms");
-    // As miv::setUpApplication names the program and its faces; the content floor does not link it.
-    QApplication::setApplicationName(QStringLiteral("Miv"));
-    QApplication::setOrganizationName(QStringLiteral("Miv"));
-    miv::insertFaceSubstitutions();
+    miv::bench::setUpLikeMiv();
 
     const Faces faces;
     QWidget window;
@@ -159,15 +156,5 @@ int main(int argc, char* argv[])
     for (const Control& c : controls)
         make(c, faces, pages[c.tab]);
     report.mark("window_ms");
-
-    miv::bench::FirstPaint firstPaint(&window, [&] {
-        report.mark("first_paint_ms");
-        report.countFonts();
-        if (!untilClosed)
-            QApplication::quit();
-    });
-    window.show();
-    const int status = QApplication::exec();
-    report.print();
-    return status;
+    return miv::bench::showToFirstPaint(window, report, untilClosed);
 }

@@ -5,7 +5,6 @@
 // Cyrillic text costs Qt about a millisecond to shape, which Miv cannot avoid.
 
 #include "probe.h"
-#include "windowfaces.h"
 
 #include <QApplication>
 #include <QFont>
@@ -21,10 +20,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     report.mark("application_ms");
-    // As miv::setUpApplication names the program and its faces; the floor does not link it.
-    QApplication::setApplicationName(QStringLiteral("Miv"));
-    QApplication::setOrganizationName(QStringLiteral("Miv"));
-    miv::insertFaceSubstitutions();
+    miv::bench::setUpLikeMiv();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Floor"));
@@ -35,15 +31,5 @@ int main(int argc, char* argv[])
     QLabel label(QStringLiteral("Курс:"), &window);
     label.move(8, 8);
     report.mark("window_ms");
-
-    miv::bench::FirstPaint firstPaint(&window, [&] {
-        report.mark("first_paint_ms");
-        report.countFonts();
-        if (!untilClosed)
-            QApplication::quit();
-    });
-    window.show();
-    const int status = QApplication::exec();
-    report.print();
-    return status;
+    return miv::bench::showToFirstPaint(window, report, untilClosed);
 }
