@@ -1,5 +1,3 @@
-#include "accessibility.h"
-
 #include "clicklabel.h"
 #include "form1.h"
 #include "limitedlineedit.h"
@@ -83,8 +81,9 @@ namespace {
 
 } // namespace
 
-void describeForScreenReaders(Form1& form)
+void Form1::describeForScreenReaders()
 {
+    Form1& form = *this;
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(interfaceFor);
         return true;

@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include "accessibility.h"
 #include "buildinfo.h"
 #include "checkvalue.h"
 #include "clicklabel.h"
@@ -148,7 +147,7 @@ Form1::Form1(Platform& platform)
 
     connectHandlers();
     Form_Load();
-    describeForScreenReaders(*this);
+    describeForScreenReaders();
 }
 
 // QWidget's destructor, which runs after this one, hides the window and so

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QCheckBox;
+class QLocale;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -111,6 +112,16 @@ protected:
 
 private:
     void connectHandlers();
+    // Names the window's fields for screen readers by the captions in front of
+    // them, and presents each label that the user clicks in the role it was made
+    // with: a button, or the homepage link. Run once the controls exist, before
+    // the window shows; in accessibility.cpp.
+    void describeForScreenReaders();
+
+    // A conversion rule: the amount's text, the rate's text and the locale in, the result's text out.
+    using ConversionRule = QString (*)(const QString&, const QString&, const QLocale&);
+    // Converts what `from` shows at txtK's rate into `to`, as Label4 and Label5 do.
+    void convert(ConversionRule rule, const LimitedLineEdit* from, LimitedLineEdit* to);
 
     Platform& m_platform;
     Module1 m_module;

@@ -1,6 +1,5 @@
 #include "windowfaces.h"
 
-#include <QStringList>
 #include <fontconfig/fontconfig.h>
 #include <memory>
 

@@ -5,9 +5,9 @@
 #include "form1.h"
 #include "qtplatform.h"
 #include "signalwatcher.h"
+#include "windowfaces.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTextStream>
@@ -32,13 +32,7 @@ void setUpApplication(QApplication& app)
         delete qtTexts;
     // The window was drawn left to right; a translation must not mirror it.
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-    // The faces the window was drawn with, or the nearest ones with Cyrillic letters.
-    QFont::insertSubstitutions(
-        QStringLiteral("MS Sans Serif"),
-        {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Arial"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("OCR A Extended"), {QStringLiteral("OCRA"), QStringLiteral("OCR A")});
+    insertFaceSubstitutions();
 }
 
 namespace {

@@ -2,8 +2,22 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 namespace miv {
+
+// The faces the window was drawn with, or the nearest ones with Cyrillic
+// letters; for the whole application, once, before any font is made. Inline,
+// so that the benchmark's floors, which link Qt alone, name the same faces.
+inline void insertFaceSubstitutions()
+{
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"),
+        {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("OCR A Extended"), {QStringLiteral("OCRA"), QStringLiteral("OCR A")});
+}
 
 // The installed faces that show the window's named ones, each looked up once.
 class WindowFaces final

@@ -1,21 +1,26 @@
 #!/usr/bin/python3
-"""Runs Miv and the Qt floor alternately and prints medians, ranges and ratios.
+"""Runs Miv and its two floors alternately and prints medians, ranges and ratios.
 
-Each pair runs the floor (A), then Miv (B), after a warm-up of both, on the
+The floor is a Qt Widgets window of Miv's size with one label; the content
+floor is Miv's window made of plain Qt widgets, with no behaviour. Each round
+runs the floor, the content floor, then Miv, after warm-up rounds, on the
 offscreen platform and under Xvfb without a window manager:
 
-  in-process  miv_floor against miv_startup, both quitting on their first paint;
-              each reports its time to first paint, counted from the moment
-              just before it was started;
-  real binary (Xvfb only) miv_floor --until-closed against app/miv itself, each
-              closed through the window system (WM_DELETE_WINDOW) as soon as
-              its window is mapped; time to the map as the X server reports it.
+  in-process  miv_floor and miv_contentfloor against miv_startup, all quitting
+              on their first paint; each reports its time to first paint,
+              counted from the moment just before it was started;
+  real binary (Xvfb only) the floors with --until-closed against app/miv
+              itself, each closed through the window system (WM_DELETE_WINDOW)
+              as soon as its window is mapped; time to the map as the X server
+              reports it.
 
 Whole-process wall time and peak resident memory come from wait4(). Then one
 more in-process run of each side with miv_fontcount.so preloaded, which counts
 the font engines and fontconfig's matches and sorts made before the first
-paint: counts, unlike times, show a regression through a loaded machine. Then
-the in-process latencies, from miv_latency (Google Benchmark), if it was built.
+paint, and one under callgrind, which counts the instructions up to the first
+paint: counts, unlike times, show a regression through a loaded machine. Miv's
+own cost is Miv against the content floor. Then the in-process latencies, from
+miv_latency (Google Benchmark), if it was built.
 Last, memory over a long session: miv_boxsoak shows the input-error box 5,000
 times under Xvfb (--boxes), each drawn and closed by its OK button, and reports
 the heap in use and the resident set before and after.
@@ -33,8 +38,9 @@ import time
 
 SETTINGS = '[Startup]\nKurs="25,5"\nBeep=1\nBrowser=1\nBPath=/usr/bin/firefox\n'
 
-# Medians of Miv over the floor in the same run, and in-process latencies.
+# Medians of Miv over the content floor in the same run, and in-process latencies.
 RATIO_TARGET = 1.10
+SIDES = ('floor', 'content floor', 'Miv')
 LATENCY_TARGETS_US = {
     'Label4_Click': 20.0,
     'Label5_Click': 20.0,
@@ -93,16 +99,16 @@ def closer_for(build, title, env):
     return closer
 
 
-def alternate(pairs, warmup, floor, miv):
-    """Runs floor() and miv() as A B A B ... after warm-up rounds; returns both lists of runs."""
+def alternate(rounds, warmup, *sides):
+    """Runs the sides in turn, A B C A B C ..., after warm-up rounds; returns a list of runs per side."""
     for _ in range(warmup):
-        floor()
-        miv()
-    floors, mivs = [], []
-    for _ in range(pairs):
-        floors.append(floor())
-        mivs.append(miv())
-    return floors, mivs
+        for side in sides:
+            side()
+    runs = [[] for _ in sides]
+    for _ in range(rounds):
+        for side, kept in zip(sides, runs):
+            kept.append(side())
+    return runs
 
 
 def start_xvfb():
@@ -147,37 +153,39 @@ def summary(values):
     return statistics.median(values), min(values), max(values)
 
 
-def row(table, label, unit, floors, mivs, ratio=True):
-    floor_median, floor_low, floor_high = summary(floors)
-    miv_median, miv_low, miv_high = summary(mivs)
-    quotient = miv_median / floor_median if ratio and floor_median else None
-    table.append((label, unit, floor_median, floor_low, floor_high, miv_median, miv_low, miv_high, quotient))
+def row(table, label, unit, *sides):
+    """One figure: each side's values (floor, content floor, Miv), summarised."""
+    table.append((label, unit, [summary(values) for values in sides]))
 
 
 def print_table(table):
-    print(f'{"figure":38} {"floor: median [range]":>26} {"Miv: median [range]":>26} {"Miv/floor":>10}')
-    for label, unit, fm, fl, fh, mm, ml, mh, quotient in table:
-        floor_text = f'{fm:7.1f} [{fl:.1f}–{fh:.1f}] {unit}'
-        miv_text = f'{mm:7.1f} [{ml:.1f}–{mh:.1f}] {unit}'
-        ratio_text = '' if quotient is None else f'{quotient:.3f}'
+    heads = ''.join(f' {side + ": median [range]":>28}' for side in SIDES)
+    print(f'{"figure":34}{heads} {"Miv/content":>12} {"Miv/floor":>10}')
+    for label, unit, sides in table:
+        texts = ''.join(f' {f"{m:7.1f} [{low:.1f}–{high:.1f}] {unit}":>28}' for m, low, high in sides)
+        floor, content, miv = (median for median, _, _ in sides)
+        own = miv / content if content else None
         mark = ''
-        if quotient is not None and label.split(': ')[-1] in ('first paint', 'window mapped', 'peak memory'):
-            mark = '  ok' if quotient <= RATIO_TARGET else f'  over {RATIO_TARGET:.2f}'
-        print(f'{label:38} {floor_text:>26} {miv_text:>26} {ratio_text:>10}{mark}')
+        if own is not None and label.split(': ')[-1] in ('first paint', 'instructions', 'window mapped',
+                                                          'peak memory'):
+            mark = '  ok' if own <= RATIO_TARGET else f'  over {RATIO_TARGET:.2f}'
+        own_text = '' if own is None else f'{own:.3f}'
+        floor_text = f'{miv / floor:.3f}' if floor else ''
+        print(f'{label:34}{texts} {own_text:>12} {floor_text:>10}{mark}')
 
 
-def print_breakdown(platform, floors, mivs):
+def print_breakdown(platform, runs):
     """Where the time to first paint goes, in medians since the start."""
     steps = [('main_ms', 'main() entered'), ('application_ms', 'QApplication made'),
              ('window_ms', 'window made'), ('first_paint_ms', 'first paint')]
     print(f'{platform}, medians since the start:')
     for key, name in steps:
-        floor = statistics.median(r.figures[key] for r in floors)
-        miv = statistics.median(r.figures[key] for r in mivs)
-        print(f'  {name:36} floor {floor:7.2f} ms   Miv {miv:7.2f} ms')
+        medians = '   '.join(f'{side} {statistics.median(r.figures[key] for r in kept):7.2f} ms'
+                               for side, kept in zip(SIDES, runs))
+        print(f'  {name:36} {medians}')
     for key, name in [('form1_ms', 'Form1 made, Form_Load included'),
                       ('unload_ms', 'Form_Unload (SaveSettings), after the paint')]:
-        print(f'  {name:36} {"":16} Miv {statistics.median(r.figures[key] for r in mivs):7.2f} ms alone')
+        print(f'  {name:36} Miv {statistics.median(r.figures[key] for r in runs[-1]):7.2f} ms alone')
 
 
 FONT_COUNTS = [('font_engines', 'font engines'), ('fc_font_match', 'FcFontMatch calls'),
@@ -187,13 +195,35 @@ FONT_COUNTS = [('font_engines', 'font engines'), ('fc_font_match', 'FcFontMatch 
 def print_font_counts(counts):
     """What the fonts cost before the first paint, counted, on each platform."""
     print('before the first paint, counted:')
-    for platform, floor, miv in counts:
+    for platform, figures in counts:
         for key, name in FONT_COUNTS:
-            print(f'  {platform + ": " + name:36} floor {int(floor[key]):7d}      Miv {int(miv[key]):7d}')
+            values = '   '.join(f'{side} {int(f[key]):4d}' for side, f in zip(SIDES, figures))
+            print(f'  {platform + ": " + name:36} {values}')
+
+
+def instructions(argv, env, folder):
+    """Millions of instructions up to the first paint, counted by callgrind; None without valgrind."""
+    valgrind = shutil.which('valgrind', path=env['PATH'])
+    if not valgrind:
+        return None
+    out = os.path.join(folder, 'callgrind.out')
+    for stale in (out, out + '.1'):
+        if os.path.exists(stale):
+            os.remove(stale)
+    result = subprocess.run([valgrind, '--tool=callgrind', '--dump-before=miv::bench::firstPaintReached*',
+                             f'--callgrind-out-file={out}', *argv], env=env, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f'{argv[0]} under callgrind ended with {result.returncode}:\n{result.stderr}')
+    with open(out + '.1', encoding='utf-8') as dump:
+        for line in dump:
+            if line.startswith('summary:'):
+                return int(line.split()[1]) / 1e6
+    sys.exit(f'{argv[0]}: callgrind counted nothing up to the first paint')
 
 
 def measure_platform(build, args, env, platform, table, breakdowns, counts, display=None):
     floor = os.path.join(build, 'bench', 'miv_floor')
+    content = os.path.join(build, 'bench', 'miv_contentfloor')
     startup = os.path.join(build, 'bench', 'miv_startup')
     store = os.path.join(env['HOME'], 'startup.ini')
     env = dict(env, QT_QPA_PLATFORM=platform)
@@ -203,24 +233,32 @@ def measure_platform(build, args, env, platform, table, breakdowns, counts, disp
     def run_floor():
         return spawn([floor], env)
 
+    def run_content():
+        return spawn([content], env)
+
     def run_startup():
         seed(store)
         return spawn([startup, store], env)
 
-    floors, mivs = alternate(args.pairs, args.warmup, run_floor, run_startup)
+    runs = alternate(args.pairs, args.warmup, run_floor, run_content, run_startup)
     name = 'Xvfb' if display else platform
-    row(table, f'{name}: first paint', 'ms', [r.figures['first_paint_ms'] for r in floors],
-        [r.figures['first_paint_ms'] for r in mivs])
-    row(table, f'{name}: wall time', 'ms', [r.wall_ms for r in floors], [r.wall_ms for r in mivs])
-    row(table, f'{name}: peak memory', 'MiB', [r.rss_kib / 1024 for r in floors], [r.rss_kib / 1024 for r in mivs])
-    breakdowns.append((name, floors, mivs))
+    row(table, f'{name}: first paint', 'ms', *([r.figures['first_paint_ms'] for r in kept] for kept in runs))
+    row(table, f'{name}: wall time', 'ms', *([r.wall_ms for r in kept] for kept in runs))
+    row(table, f'{name}: peak memory', 'MiB', *([r.rss_kib / 1024 for r in kept] for kept in runs))
+    breakdowns.append((name, runs))
+
+    seed(store)
+    counted = [instructions(argv, env, env['HOME']) for argv in ([floor], [content], [startup, store])]
+    if None not in counted:
+        row(table, f'{name}: instructions', 'M', *([count] for count in counted))
 
     counter = os.path.join(build, 'bench', 'miv_fontcount.so')
     if os.path.exists(counter):
-        counted = dict(env, LD_PRELOAD=counter)
-        floor_figures = spawn([floor], counted).figures
+        preloaded = dict(env, LD_PRELOAD=counter)
+        figures = [spawn([floor], preloaded).figures, spawn([content], preloaded).figures]
         seed(store)
-        counts.append((name, floor_figures, spawn([startup, store], counted).figures))
+        figures.append(spawn([startup, store], preloaded).figures)
+        counts.append((name, figures))
 
     if not display:
         return
@@ -234,16 +272,17 @@ def measure_platform(build, args, env, platform, table, breakdowns, counts, disp
     def run_real_floor():
         return spawn([floor, '--until-closed'], env, closer_for(build, 'Floor', env))
 
+    def run_real_content():
+        return spawn([content, '--until-closed'], env, closer_for(build, 'Content floor', env))
+
     def run_real_miv():
         seed(conf)
         return spawn([miv], env, closer_for(build, 'Miv', env))
 
-    floors, mivs = alternate(args.pairs, args.warmup, run_real_floor, run_real_miv)
-    row(table, 'Xvfb, app/miv: window mapped', 'ms', [r.figures['mapped_ms'] for r in floors],
-        [r.figures['mapped_ms'] for r in mivs])
-    row(table, 'Xvfb, app/miv: wall time', 'ms', [r.wall_ms for r in floors], [r.wall_ms for r in mivs])
-    row(table, 'Xvfb, app/miv: peak memory', 'MiB', [r.rss_kib / 1024 for r in floors],
-        [r.rss_kib / 1024 for r in mivs])
+    runs = alternate(args.pairs, args.warmup, run_real_floor, run_real_content, run_real_miv)
+    row(table, 'Xvfb, app/miv: window mapped', 'ms', *([r.figures['mapped_ms'] for r in kept] for kept in runs))
+    row(table, 'Xvfb, app/miv: wall time', 'ms', *([r.wall_ms for r in kept] for kept in runs))
+    row(table, 'Xvfb, app/miv: peak memory', 'MiB', *([r.rss_kib / 1024 for r in kept] for kept in runs))
 
 
 def measure_latency(build, env):
@@ -290,8 +329,8 @@ def measure_boxes(build, env, display, boxes):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--build', default='build-bench', help='the build folder (a Release build)')
-    parser.add_argument('--pairs', type=int, default=20, help='measured A B pairs per figure (at least 10)')
-    parser.add_argument('--warmup', type=int, default=3, help='A B pairs run first and not counted')
+    parser.add_argument('--pairs', type=int, default=20, help='measured rounds of the three sides per figure (at least 10)')
+    parser.add_argument('--warmup', type=int, default=3, help='rounds run first and not counted')
     parser.add_argument('--no-latency', action='store_true', help='leave out the Google Benchmark part')
     parser.add_argument('--boxes', type=int, default=5000, help='warning boxes for the memory soak (0: none)')
     args = parser.parse_args()
@@ -306,12 +345,12 @@ def main():
         measure_platform(args.build, args, env, 'offscreen', table, breakdowns, counts)
         server, display = start_xvfb()
         measure_platform(args.build, args, env, 'xcb', table, breakdowns, counts, display)
-        print(f'{args.pairs} pairs after {args.warmup} warm-up pairs, {env["LANG"]}, '
-              f'{os.cpu_count()} CPUs; target: Miv/floor ≤ {RATIO_TARGET:.2f} for first paint, map and memory\n')
+        print(f'{args.pairs} rounds after {args.warmup} warm-up rounds, {env["LANG"]}, {os.cpu_count()} CPUs; '
+              f'target: Miv/content floor ≤ {RATIO_TARGET:.2f} for first paint, instructions, map and memory\n')
         print_table(table)
         print()
-        for platform, floors, mivs in breakdowns:
-            print_breakdown(platform, floors, mivs)
+        for platform, runs in breakdowns:
+            print_breakdown(platform, runs)
         if counts:
             print_font_counts(counts)
         else:

@@ -20,15 +20,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     report.mark("application_ms");
-    // Keep in step with miv::setUpApplication, which the floor does not link.
-    QApplication::setApplicationName(QStringLiteral("Miv"));
-    QApplication::setOrganizationName(QStringLiteral("Miv"));
-    QFont::insertSubstitutions(
-        QStringLiteral("MS Sans Serif"),
-        {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Arial"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("OCR A Extended"), {QStringLiteral("OCRA"), QStringLiteral("OCR A")});
+    miv::bench::setUpLikeMiv();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Floor"));
@@ -39,15 +31,5 @@ int main(int argc, char* argv[])
     QLabel label(QStringLiteral("Курс:"), &window);
     label.move(8, 8);
     report.mark("window_ms");
-
-    miv::bench::FirstPaint firstPaint(&window, [&] {
-        report.mark("first_paint_ms");
-        report.countFonts();
-        if (!untilClosed)
-            QApplication::quit();
-    });
-    window.show();
-    const int status = QApplication::exec();
-    report.print();
-    return status;
+    return miv::bench::showToFirstPaint(window, report, untilClosed);
 }

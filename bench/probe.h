@@ -1,5 +1,8 @@
 #pragma once
 
+#include "windowfaces.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
 #include <QObject>
@@ -10,8 +13,8 @@
 #include <functional>
 #include <utility>
 
-// Start-up timing shared by the floor program and the start-up driver, so that
-// both sides are measured by the same clock, from the same moment, in the same way.
+// Start-up timing shared by the two floors and the start-up driver, so that all
+// three are measured by the same clock, from the same moment, in the same way.
 namespace miv::bench {
 
 inline qint64 nowNs()
@@ -75,6 +78,10 @@ private:
     QList<std::pair<QString, int>> m_counts;
 };
 
+// Called at the first-paint mark and nowhere else, so that callgrind can stop
+// counting there (--dump-before) in every program alike.
+[[gnu::noinline]] inline void firstPaintReached() { asm volatile(""); }
+
 // Calls `done` once the window's first paint has been drawn and handed to the
 // window system: the call is queued behind the paint, which Qt does in one go.
 class FirstPaint final : public QObject
@@ -91,7 +98,13 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_painted) {
             m_painted = true;
-            QMetaObject::invokeMethod(this, m_done, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    firstPaintReached();
+                    m_done();
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -100,5 +113,30 @@ private:
     std::function<void()> m_done;
     bool m_painted = false;
 };
+
+// What a floor does in the place of miv::setUpApplication, which it does not
+// link: the program's names and its faces.
+inline void setUpLikeMiv()
+{
+    QApplication::setApplicationName(QStringLiteral("Miv"));
+    QApplication::setOrganizationName(QStringLiteral("Miv"));
+    insertFaceSubstitutions();
+}
+
+// Shows a floor's window and marks its first paint, then quits, or with
+// `untilClosed` runs until the window system closes it; prints the report.
+inline int showToFirstPaint(QWidget& window, Report& report, bool untilClosed)
+{
+    FirstPaint firstPaint(&window, [&] {
+        report.mark("first_paint_ms");
+        report.countFonts();
+        if (!untilClosed)
+            QApplication::quit();
+    });
+    window.show();
+    const int status = QApplication::exec();
+    report.print();
+    return status;
+}
 
 } // namespace miv::bench

@@ -17,11 +17,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# `cmake --install` reads the DLLs that miv.exe imports with mingw's objdump.
-set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${MIV_MINGW_TRIPLE}-objdump)
-
 # CTest runs each Windows test under Wine, through a wrapper that gives the
 # test a prefix, a wineserver and an X server of its own, so that the tests can
 # run side by side. It is set whether or not Wine is installed yet:

@@ -9,24 +9,15 @@
 
 namespace miv {
 
-// Dollars to rubles. The whole result is made before txtR is written, so a
-// failure never leaves half a result.
-void Form1::Label4_Click()
-{
-    try {
-        txtR->setText(dollarsToRubles(txtS->text(), txtK->text(), m_platform.locale()));
-        if (checkValue(Check1) == 1)
-            m_platform.SoundBeep();
-    } catch (const Failure&) {
-        m_module.ShowInputError();
-    }
-}
+void Form1::Label4_Click() { convert(dollarsToRubles, txtS, txtR); }
 
-// Rubles to dollars.
-void Form1::Label5_Click()
+void Form1::Label5_Click() { convert(rublesToDollars, txtR, txtS); }
+
+// The whole result is made before `to` is written, so a failure never leaves half a result.
+void Form1::convert(ConversionRule rule, const LimitedLineEdit* from, LimitedLineEdit* to)
 {
     try {
-        txtS->setText(rublesToDollars(txtR->text(), txtK->text(), m_platform.locale()));
+        to->setText(rule(from->text(), txtK->text(), m_platform.locale()));
         if (checkValue(Check1) == 1)
             m_platform.SoundBeep();
     } catch (const Failure&) {

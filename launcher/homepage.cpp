@@ -20,8 +20,8 @@ void Form1::Label14_Click() { m_module.OpenHomePage(); }
 void Module1::OpenHomePage()
 {
     const QString homePage = QString::fromUtf16(build::homePageAddress);
-    // What the user is shown if the start fails.
-    QString command = commandLine(QString(), homePage);
+    // What the user is shown if the start fails, set before each way of starting.
+    QString command;
     try {
         const BrowserPanel panel = browserPanel(m_form);
         const BrowserChoice choice = browserChoice(panel);

@@ -74,8 +74,9 @@ MIV_TEST_PACKAGES+=(strace)
 MIV_TEST_PACKAGES+=(fontconfig)
 
 # Packages that bench/run.sh needs besides the build's: an X server without a
-# window manager, the Xlib headers of the closing helper, Google Benchmark.
-MIV_BENCH_PACKAGES=(locales python3 xvfb libx11-dev libbenchmark-dev)
+# window manager, the Xlib headers of the closing helper, Google Benchmark,
+# and valgrind, whose callgrind counts the instructions up to the first paint.
+MIV_BENCH_PACKAGES=(locales python3 xvfb libx11-dev libbenchmark-dev valgrind)
 
 # Packages that scripts/windows.sh needs: the host's Qt tools (the cross build
 # runs them), the mingw-w64 compiler with POSIX threads, apt-get source's

@@ -10,59 +10,66 @@
 #include <algorithm>
 
 // The four settings move between the store and the controls only here: the
-// loaders while the window loads, SaveSettings when it unloads. A loader that
-// meets an unusable value stops where it is and leaves the rest as it was.
+// loaders while the window loads, SaveSettings when it unloads.
 
 namespace miv {
+namespace {
+
+    QString stored(Platform& platform, const QString& key)
+    {
+        return platform.ReadSetting(settingsApplication, settingsSection, key);
+    }
+
+    // A loader that meets a value it cannot read or use stops where it is and
+    // leaves the rest as it was; the next loader still runs.
+    template <typename Steps> void untilFailure(Steps steps)
+    {
+        try {
+            steps();
+        } catch (const Failure&) {
+        }
+    }
+
+} // namespace
 
 void Module1::LoadRateSetting()
 {
-    try {
-        const QString stored = m_platform.ReadSetting(settingsApplication, settingsSection, settingKeys::kurs);
-        m_form.txtK->setText(rateFromStore(stored, m_platform.locale()));
-    } catch (const Failure&) {
-    }
+    untilFailure(
+        [this] { m_form.txtK->setText(rateFromStore(stored(m_platform, settingKeys::kurs), m_platform.locale())); });
 }
 
 void Module1::LoadBeepSetting()
 {
-    try {
-        const QString stored = m_platform.ReadSetting(settingsApplication, settingsSection, settingKeys::beep);
-        setCheckValue(m_form.Check1, beepFromStore(stored, m_platform.locale()));
-    } catch (const Failure&) {
-    }
+    untilFailure([this] {
+        setCheckValue(m_form.Check1, beepFromStore(stored(m_platform, settingKeys::beep), m_platform.locale()));
+    });
 }
 
-// Selecting an option and setting Check2 run the panel's own rules, as a
-// user's click would; Text1 is enabled by Check2's rule, not here.
+// The enables follow from the panel's rules alone. Selecting an option that
+// was not selected runs its rule, as a user's click would; an option that was
+// selected already has its rule's enables, since the rules keep the panel in
+// one of their states from its initial one on. Setting Check2 runs its rule,
+// which enables Text1 for the second choice.
 void Module1::LoadBrowserSettings()
 {
-    try {
-        const QString choiceText = m_platform.ReadSetting(settingsApplication, settingsSection, settingKeys::browser);
-        const QString path = m_platform.ReadSetting(settingsApplication, settingsSection, settingKeys::bpath);
+    untilFailure([this] {
+        const QString choiceText = stored(m_platform, settingKeys::browser);
+        const QString path = stored(m_platform, settingKeys::bpath);
         const std::optional<BrowserChoice> choice = browserChoiceFromStore(choiceText, m_platform.locale());
         if (choice == BrowserChoice::StandardMsie) {
             m_form.Option1->setChecked(true);
-            m_form.Check2->setEnabled(true);
             setCheckValue(m_form.Check2, 0);
-            m_form.Text2->setEnabled(false);
         }
         if (choice == BrowserChoice::MsieElsewhere) {
             m_form.Option1->setChecked(true);
-            m_form.Check2->setEnabled(true);
             setCheckValue(m_form.Check2, 1);
             m_form.Text1->setText(path);
-            m_form.Text2->setEnabled(false);
         }
         if (choice == BrowserChoice::OtherBrowser) {
             m_form.Option2->setChecked(true);
-            m_form.Check2->setEnabled(false);
             m_form.Text2->setText(path);
-            m_form.Text2->setEnabled(true);
-            m_form.Text1->setEnabled(false);
         }
-    } catch (const Failure&) {
-    }
+    });
 }
 
 SettingValues Module1::currentSettings() const

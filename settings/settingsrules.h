@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browserchoice.h"
-#include "platform.h"
+#include "settingnames.h"
 
 #include <QList>
 #include <QLocale>

@@ -9,7 +9,7 @@
 #include "form1.h"
 #include "limitedlineedit.h"
 #include "platform.h"
-#include "referencenumbers.h"
+#include "settingsrules.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -40,11 +40,15 @@ inline QString panelViolation(const Form1& form)
     return wrong.join(QStringLiteral("; "));
 }
 
-// The rate that a stored "Kurs" of `stored` comes back as: its general form, or
-// "25". Worked out apart from the program's number functions, which it checks.
+// The rate that a stored "Kurs" of `stored` comes back as: what the rate's
+// rule makes of it, or "25", which txtK keeps when the rule refuses it.
 inline QString restoredRate(const QString& stored, const Platform& platform)
 {
-    return referenceRestoredRate(stored, platform.locale().decimalPoint().front());
+    try {
+        return rateFromStore(stored, platform.locale());
+    } catch (const Failure&) {
+        return QStringLiteral("25");
+    }
 }
 
 // Right after loading, txtK holds "25" or a number's general form, which reads back to itself.

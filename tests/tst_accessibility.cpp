@@ -75,7 +75,7 @@ bool tst_Accessibility::press(const QString& name) const
     return true;
 }
 
-// Regression: the first window's labels kept the plain-text interfaces that Qt made while they were built.
+// The first window made has the roles too, though Qt made its labels' interfaces while they were built.
 void tst_Accessibility::firstWindowHasTheRoles()
 {
     for (const char* button : {"Label4", "Label5", "Label6"})

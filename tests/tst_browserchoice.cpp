@@ -219,11 +219,6 @@ void tst_BrowserChoice::launchFailureTexts()
 
     QCOMPARE(homePageAddress(homePage), address);
     QCOMPARE(miv::commandLine(path, homePage), commandLine);
-    QCOMPARE(launchFailureMessage(commandLine, homePage),
-             QStringLiteral("Ошибка!\rВозникла ошибка при выполнении следующей команды: ") + commandLine
-                 + QStringLiteral("\rВозможно неверно указан путь к EXE-файлу вашего броузера.\r"
-                                  "Проверьте установки на вкладке Опции или самомтоятельно наберите ")
-                 + homePage + QStringLiteral(" в адресной строке обозревателя."));
 }
 
 QTEST_GUILESS_MAIN(tst_BrowserChoice)

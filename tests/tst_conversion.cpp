@@ -174,9 +174,9 @@ void tst_Conversion::fails()
     QCOMPARE(fake->messageBoxes.size(), 1);
     // Nothing, not even the destination, changes before the user has read the box.
     QCOMPARE(whileOpen, (QStringList{local(dollars), local(rubles), local(rate)}));
-    QCOMPARE(form->txtS->text(), inputResetText());
-    QCOMPARE(form->txtR->text(), inputResetText());
-    QCOMPARE(form->txtK->text(), inputResetText());
+    QCOMPARE(form->txtS->text(), u"000");
+    QCOMPARE(form->txtR->text(), u"000");
+    QCOMPARE(form->txtK->text(), u"000");
     QCOMPARE(fake->beeps, 0);
 }
 
@@ -187,9 +187,11 @@ void tst_Conversion::failureMessage()
 
     QCOMPARE(fake->messageBoxes.size(), 1);
     const test::FakePlatform::MessageBox& box = fake->messageBoxes.first();
-    QCOMPARE(box.text, inputErrorMessage());
+    // The box's own line breaks are tst_MessageBox's.
+    QCOMPARE(box.text,
+             u"Возможно в одном или нескольких полях не введены цифры или введены НЕ цифры.\rПовторите ввод.");
     QCOMPARE(box.style, MessageStyle::Exclamation);
-    QCOMPARE(box.title, std::optional<QString>(inputErrorTitle()));
+    QCOMPARE(box.title, std::optional<QString>(QStringLiteral("Ошибка")));
 }
 
 void tst_Conversion::resetsOnlyAfterTheBoxInOrder()

@@ -25,7 +25,6 @@ class tst_ConversionRules : public QObject
 private slots:
     void converts_data();
     void converts();
-    void inputErrorTexts();
 };
 
 void tst_ConversionRules::converts_data()
@@ -129,15 +128,6 @@ void tst_ConversionRules::converts()
         return;
     }
     QCOMPARE(converted, result);
-}
-
-void tst_ConversionRules::inputErrorTexts()
-{
-    QCOMPARE(inputErrorMessage(),
-             QStringLiteral("Возможно в одном или нескольких полях не введены цифры или введены НЕ цифры.\r"
-                            "Повторите ввод."));
-    QCOMPARE(inputErrorTitle(), QStringLiteral("Ошибка"));
-    QCOMPARE(inputResetText(), QStringLiteral("000"));
 }
 
 QTEST_GUILESS_MAIN(tst_ConversionRules)

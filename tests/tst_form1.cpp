@@ -9,6 +9,7 @@
 #include "picturebox.h"
 #include "shell.h"
 #include "tabcontrol.h"
+#include "windowfaces.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,73 +28,21 @@ using namespace miv;
 
 namespace {
 
-// The window as it was designed: places and sizes in twips, fonts in points.
-struct Design
-{
-    const char* name;
-    int tab;
-    int left, top, width, height;
-    bool sizedToCaption;
-    QString text; // null: not a fixed text
-    QString family; // null: no font of its own to check
-    double points;
-    bool bold;
-    bool underline;
-    int alignment; // horizontal; -1 where the control has none
-    int typingLimit; // -1 where the control has none
-    bool enabled;
-};
-
 const QString windowFace = QStringLiteral("MS Sans Serif");
-const QString arial = QStringLiteral("Arial");
-constexpr int toLeft = Qt::AlignLeft;
-constexpr int toRight = Qt::AlignRight;
-constexpr int centred = Qt::AlignHCenter;
 
-const QList<Design>& design()
+// The controls that each tab shows, by name. Where each stands and how it
+// looks is pinned by the screenshots in docs/, which the end-to-end suite
+// compares pixel for pixel; the factories' translation of a description is
+// tested here once per kind of control.
+const QList<QStringList>& tabMembers()
 {
-    static const QList<Design> controls{
-        {"Label1", 0, 1800, 120, 1215, 375, false, "Курс:", arial, 15.75, false, false, toRight, -1, true},
-        {"Label2", 0, 600, 840, 1215, 255, false, "Баксов:", windowFace, 8.25, false, false, toLeft, -1, true},
-        {"Label3", 0, 2400, 840, 1815, 255, false, "Рублев:", windowFace, 8.25, false, false, toLeft, -1, true},
-        {"Label4", 0, 600, 1680, 1575, 315, false, "В рубли >", arial, 12, true, false, centred, -1, true},
-        {"Label5", 0, 2400, 1680, 1575, 315, false, "< В доллары", arial, 12, true, false, centred, -1, true},
-        {"Label6", 0, 3840, 2400, 765, 225, true, "Выход", windowFace, 8.25, false, false, centred, -1, true},
-        {"Label7", 0, 480, 120, 975, 615, false, "Miv", arial, 26.25, true, false, toLeft, -1, true},
-        {"Label8", 0, 120, 120, 285, 195, false, "kv's", windowFace, 8.25, false, false, toLeft, -1, true},
-        // The hint names the separator the fields read; the design's comma in a comma locale.
-        {"Label15", 0, 2160, 600, 2205, 180, true,
-         QLocale::system().decimalPoint() == u"." ? "Дробную часть отеляйте точкой."
-                                                  : "Дробную часть отеляйте запятой.",
-         arial, 6.75, false, false, toLeft, -1, true},
-        {"txtK", 0, 3120, 120, 1095, 465, false, "25", arial, 15.75, true, false, toLeft, 5, true},
-        {"txtS", 0, 600, 1080, 1575, 450, false, "100", arial, 14.25, false, false, toLeft, 9, true},
-        {"txtR", 0, 2400, 1080, 1575, 450, false, "100", arial, 14.25, false, false, toLeft, 9, true},
-        {"Check1", 1, 120, 240, 4455, 255, false, "Звуковой сигнал после выполнения операции.", windowFace, 8.25, false,
-         false, -1, -1, true},
-        {"Option1", 1, 120, 600, 4455, 255, false, "Броузер MSIE 4.0 или выше", windowFace, 8.25, false, false, -1, -1,
-         true},
-        {"Check2", 1, 240, 840, 4380, 255, false,
-         "Установлен не в C:\\Program Files\\Internet Explorer, а в:", windowFace, 8.25, false, false, -1, -1, true},
-        {"Text1", 1, 240, 1080, 4335, 285, false, "C:\\Program Files\\Internet Explorer\\iexplore.exe", windowFace,
-         8.25, false, false, toLeft, 0, false},
-        {"Option2", 1, 120, 1440, 4455, 255, false, "Другой броузер, EXE расположен в:", windowFace, 8.25, false, false,
-         -1, -1, true},
-        {"Text2", 1, 240, 1680, 4335, 285, false, "C:\\Program Files\\Netscape\\netscape.exe", windowFace, 8.25, false,
-         false, toLeft, 0, false},
-        {"lblVer", 2, 240, 1920, 1455, 255, false, "Версия 2.6.15", windowFace, 8.25, false, false, centred, -1, true},
-        {"Label9", 2, 2040, 120, 2535, 495, false, "kv's Miv", arial, 26.25, true, false, toLeft, -1, true},
-        {"Label10", 2, 1920, 720, 2655, 375, false, "Программа для пересчета рублей в доллары и обратно.", windowFace,
-         8.25, false, false, centred, -1, true},
-        {"Label11", 2, 2040, 1200, 2415, 255, false, "Автор:", windowFace, 8.25, false, false, centred, -1, true},
-        {"Label12", 2, 1920, 1440, 2655, 255, false, "Kir Vetrov", QStringLiteral("OCR A Extended"), 14.25, false,
-         false, centred, -1, true},
-        {"Label13", 2, 1920, 2040, 2655, 150, false, QString(), arial, 6, false, false, centred, -1, true},
-        {"Label14", 2, 2160, 1800, 2175, 255, false, QString::fromUtf16(build::homePageAddress), windowFace, 8.25,
-         false, true, centred, -1, true},
-        {"Picture1", 2, 120, 120, 1695, 1695, false, QString(), QString(), 0, false, false, -1, -1, true},
+    static const QList<QStringList> members{
+        {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label15", "txtK", "txtS",
+         "txtR"},
+        {"Check1", "Option1", "Check2", "Text1", "Option2", "Text2"},
+        {"lblVer", "Label9", "Label10", "Label11", "Label12", "Label13", "Label14", "Picture1"},
     };
-    return controls;
+    return members;
 }
 
 // Counts the application font's changes while it lives.
@@ -132,26 +81,17 @@ QString faceMismatch(const QFont& font, const QString& named)
         .arg(font.family(), shown.family(), shown.styleName(), named, expected.family(), expected.styleName());
 }
 
-QRect twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
-
-QString textOf(const QWidget* widget)
+// The names of the controls on the tab control that `tab` shows.
+QStringList shownOn(TabControl* tabs, int tab)
 {
-    if (auto* label = qobject_cast<const QLabel*>(widget))
-        return label->text();
-    if (auto* field = qobject_cast<const QLineEdit*>(widget))
-        return field->text();
-    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
-        return button->text();
-    return QString();
-}
-
-int horizontalAlignment(const QWidget* widget)
-{
-    if (auto* label = qobject_cast<const QLabel*>(widget))
-        return int(label->alignment() & Qt::AlignHorizontal_Mask);
-    if (auto* field = qobject_cast<const QLineEdit*>(widget))
-        return int(field->alignment() & Qt::AlignHorizontal_Mask);
-    return -1;
+    tabs->setCurrentIndex(tab);
+    QStringList names;
+    for (QWidget* child : tabs->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != tabs->tabBar() && child->isVisibleTo(tabs))
+            names.append(child->objectName());
+    }
+    names.sort();
+    return names;
 }
 
 // The first and last rows and columns that hold any of the text's colour.
@@ -209,12 +149,16 @@ QPair<int, int> clearAndOpaque(const QImage& image)
 }
 
 enum class PanelSetup { AsFirstShown, Check2Checked, Option2Selected };
+enum class Kind { Label, FittedLabel, ButtonLabel, LinkLabel, Field, CheckBox, OptionButton, Picture };
+enum class Face { Window, WindowUnderlined, Arial, ArialBold, OcrA };
 enum class Edit { Type, Paste, Backspace };
 enum class ClosePath { ExitLabelClick, Close, WindowSystemClose, ExitLabelThenClose, CloseTwice };
 
 } // namespace
 
 Q_DECLARE_METATYPE(PanelSetup)
+Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Face)
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(ClosePath)
 
@@ -231,8 +175,11 @@ private slots:
     void applicationFontKept();
     void windowIcon();
     void tabControl();
-    void controls_data();
-    void controls();
+    void tabMembersByName();
+    void factories_data();
+    void factories();
+    void faces_data();
+    void faces();
     void firstRunValues();
     void look();
     void handCursor();
@@ -377,7 +324,7 @@ void tst_Form1::windowIcon()
 void tst_Form1::tabControl()
 {
     QCOMPARE(form->SSTab1->objectName(), u"SSTab1");
-    QCOMPARE(form->SSTab1->geometry(), twips(0, 0, 4695, 2655));
+    QCOMPARE(form->SSTab1->geometry(), QRect(0, 0, 313, 177)); // 4695 by 2655 twips
     QCOMPARE(form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly), QList<QWidget*>{form->SSTab1});
 
     const QTabBar* tabs = form->SSTab1->tabBar();
@@ -411,83 +358,197 @@ void tst_Form1::tabControl()
     QVERIFY(form->Label6->geometry().top() >= row.top());
 }
 
-void tst_Form1::controls_data()
+// Every control is the tab control's own, named as the design names it, and shown on its tab alone.
+void tst_Form1::tabMembersByName()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("tab");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<bool>("sizedToCaption");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<double>("points");
-    QTest::addColumn<bool>("bold");
-    QTest::addColumn<bool>("underline");
-    QTest::addColumn<int>("alignment");
-    QTest::addColumn<int>("typingLimit");
-    QTest::addColumn<bool>("enabled");
-
-    for (const Design& d : design()) {
-        QTest::newRow(d.name) << QString::fromLatin1(d.name) << d.tab << twips(d.left, d.top, d.width, d.height)
-                              << d.sizedToCaption << d.text << d.family << d.points << d.bold << d.underline
-                              << d.alignment << d.typingLimit << d.enabled;
+    for (int tab = 0; tab < tabMembers().size(); ++tab) {
+        QStringList expected = tabMembers()[tab];
+        expected.sort();
+        QCOMPARE(shownOn(form->SSTab1, tab), expected);
     }
+    qsizetype members = 0;
+    for (const QStringList& names : tabMembers())
+        members += names.size();
+    QCOMPARE(form->SSTab1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), members + 1); // and the tab row
 }
 
-void tst_Form1::controls()
+// One control of each kind, made by its factory from a description: twips
+// become pixels (15 to one, cut, never rounded up), and the look is applied.
+void tst_Form1::factories_data()
 {
-    QFETCH(QString, name);
-    QFETCH(int, tab);
-    QFETCH(QRect, geometry);
-    QFETCH(bool, sizedToCaption);
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("label") << Kind::Label << "Курс:";
+    QTest::newRow("label fitted to its caption") << Kind::FittedLabel << "Дробную часть отеляйте запятой.";
+    QTest::newRow("label as a button") << Kind::ButtonLabel << "В рубли >";
+    QTest::newRow("label as a link") << Kind::LinkLabel << "miv.example.org/";
+    QTest::newRow("field") << Kind::Field << "1234567";
+    QTest::newRow("check box") << Kind::CheckBox << "Звуковой сигнал";
+    QTest::newRow("option button") << Kind::OptionButton << "Броузер";
+    QTest::newRow("picture") << Kind::Picture << ":/assets/info.gif";
+}
+
+void tst_Form1::factories()
+{
+    QFETCH(Kind, kind);
     QFETCH(QString, text);
-    QFETCH(QString, family);
+
+    QWidget window;
+    TabControl* tabs
+        = miv::tabControl(&window, "tabs", 4695, 2655, {QStringLiteral("first"), QStringLiteral("second")});
+    const Place place{1, 1814, 127, 1222, 382};
+    const QRect pixels(120, 8, 81, 25);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(17);
+    font.setBold(true);
+    const QColor colour(0, 90, 30);
+    const LabelLook look{.alignment = Qt::AlignRight, .font = font, .textColour = colour};
+
+    QWidget* made = nullptr;
+    switch (kind) {
+    case Kind::Label:
+    case Kind::FittedLabel: {
+        LabelLook labelLook = look;
+        labelLook.fitsCaption = kind == Kind::FittedLabel;
+        QLabel* l = label(tabs, "made", place, text, labelLook);
+        QCOMPARE(l->text(), text);
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+        QCOMPARE(l->alignment(), Qt::AlignRight | Qt::AlignTop);
+        QCOMPARE(l->font(), font);
+        QCOMPARE(textColour(l), colour);
+        QCOMPARE(l->wordWrap(), !labelLook.fitsCaption);
+        if (labelLook.fitsCaption) {
+            QCOMPARE(l->pos(), pixels.topLeft());
+            QCOMPARE(l->size(), l->sizeHint());
+            QVERIFY(l->width() > pixels.width()); // the caption is longer than its place
+        }
+        made = l;
+        break;
+    }
+    case Kind::ButtonLabel:
+    case Kind::LinkLabel: {
+        const bool button = kind == Kind::ButtonLabel;
+        const QCursor cursor(Qt::PointingHandCursor);
+        ClickLabel* l = clickLabel(tabs, "made", place, text, button ? QAccessible::Button : QAccessible::Link, cursor,
+                                   button ? LabelLook{.alignment = Qt::AlignHCenter} : look);
+        QCOMPARE(l->text(), text);
+        QCOMPARE(l->accessibleRole(), button ? QAccessible::Button : QAccessible::Link);
+        QCOMPARE(l->cursor().shape(), Qt::PointingHandCursor);
+        // A button is framed and filled with the field colour, its text in the fields' text colour.
+        QCOMPARE(l->contentsMargins(), button ? QMargins(1, 1, 1, 1) : QMargins());
+        QCOMPARE(l->autoFillBackground(), button);
+        if (button) {
+            QCOMPARE(l->backgroundRole(), QPalette::Base);
+            QCOMPARE(textColour(l), l->palette().color(QPalette::Text));
+            QCOMPARE(l->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+        } else {
+            QCOMPARE(textColour(l), colour);
+            QCOMPARE(l->font(), font);
+        }
+        made = l;
+        break;
+    }
+    case Kind::Field: {
+        LimitedLineEdit* f = field(tabs, "made", place, text, {.font = font, .typingLimit = 5, .enabled = false});
+        // The program's text is kept whole past the typing limit, which Qt's own limit would cut.
+        QCOMPARE(f->text(), text);
+        QCOMPARE(f->typingLimit(), 5);
+        QCOMPARE(f->maxLength(), QLineEdit().maxLength());
+        QCOMPARE(f->font(), font);
+        QVERIFY(!f->isEnabled());
+        made = f;
+        break;
+    }
+    case Kind::CheckBox: {
+        QCheckBox* b = checkBox(tabs, "made", place, text, Qt::Checked);
+        QCOMPARE(b->text(), text);
+        QCOMPARE(b->checkState(), Qt::Checked);
+        made = b;
+        break;
+    }
+    case Kind::OptionButton: {
+        QRadioButton* b = optionButton(tabs, "made", place, text, true);
+        QCOMPARE(b->text(), text);
+        QVERIFY(b->isChecked());
+        made = b;
+        break;
+    }
+    case Kind::Picture: {
+        PictureBox* p = picture(tabs, "made", place, text);
+        QCOMPARE(p->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(p->frameShadow(), QFrame::Sunken);
+        made = p;
+        break;
+    }
+    }
+
+    QCOMPARE(made->objectName(), u"made");
+    QCOMPARE(made->parentWidget(), tabs);
+    if (kind != Kind::FittedLabel)
+        QCOMPARE(made->geometry(), pixels);
+    QCOMPARE(shownOn(tabs, 0), QStringList());
+    QCOMPARE(shownOn(tabs, 1), QStringList{QStringLiteral("made")});
+}
+
+// Points become pixels at 96 dots per inch, rounded; each face is the installed
+// one that shows the named face, and only the window's own sets its letters closer.
+void tst_Form1::faces_data()
+{
+    QTest::addColumn<Face>("face");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("underline");
+
+    QTest::newRow("window face, 8.25 points") << Face::Window << 8.25 << windowFace << 11 << false << false;
+    QTest::newRow("window face underlined") << Face::WindowUnderlined << 8.25 << windowFace << 11 << false << true;
+    QTest::newRow("Arial, 15.75 points") << Face::Arial << 15.75 << "Arial" << 21 << false << false;
+    QTest::newRow("Arial, 11 points, rounded up") << Face::Arial << 11.0 << "Arial" << 15 << false << false;
+    QTest::newRow("Arial, 10 points, rounded down") << Face::Arial << 10.0 << "Arial" << 13 << false << false;
+    QTest::newRow("Arial bold, 12 points") << Face::ArialBold << 12.0 << "Arial" << 16 << true << false;
+    QTest::newRow("OCR A Extended, 14.25 points") << Face::OcrA << 14.25 << "OCR A Extended" << 19 << false << false;
+}
+
+void tst_Form1::faces()
+{
+    QFETCH(Face, face);
     QFETCH(double, points);
+    QFETCH(QString, named);
+    QFETCH(int, pixels);
     QFETCH(bool, bold);
     QFETCH(bool, underline);
-    QFETCH(int, alignment);
-    QFETCH(int, typingLimit);
-    QFETCH(bool, enabled);
 
-    QWidget* widget = control(qPrintable(name));
-    QVERIFY(widget);
-    QCOMPARE(widget->parentWidget(), form->SSTab1);
-    form->SSTab1->setCurrentIndex(tab);
-    QVERIFY(widget->isVisibleTo(form.get()));
-
-    if (sizedToCaption)
-        QCOMPARE(widget->pos(), geometry.topLeft());
-    else
-        QCOMPARE(widget->geometry(), geometry);
-
-    if (!text.isNull())
-        QCOMPARE(textOf(widget), text);
-    if (!family.isNull()) {
-        const QString mismatch = faceMismatch(widget->font(), family);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        QCOMPARE(widget->font().pixelSize(), qRound(points * 96 / 72));
-        QCOMPARE(widget->font().bold(), bold);
-        QCOMPARE(widget->font().underline(), underline);
-        QVERIFY(!widget->font().italic());
-        // Regression: every face inherited the window face's closer letters.
-        const QFont font = widget->font();
-        if (family == windowFace) {
-            QCOMPARE(font.letterSpacingType(), QFont::AbsoluteSpacing);
-            QVERIFY2(std::abs(font.letterSpacing() + 0.15) < 0.02, qPrintable(QString::number(font.letterSpacing())));
-        } else {
-            const bool ownSpacing = font.letterSpacingType() == QFont::PercentageSpacing ? font.letterSpacing() == 100.0
-                                                                                         : font.letterSpacing() == 0.0;
-            QVERIFY2(ownSpacing, qPrintable(QString::number(font.letterSpacing())));
+    const WindowFaces faces;
+    const QFont font = [&] {
+        switch (face) {
+        case Face::Window:
+            return faces.window();
+        case Face::WindowUnderlined:
+            return faces.window(true);
+        case Face::Arial:
+            return faces.arial(points);
+        case Face::ArialBold:
+            return faces.arial(points, true);
+        case Face::OcrA:
+            return faces.ocrA(points);
         }
+        return QFont();
+    }();
+    const QString mismatch = faceMismatch(font, named);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(font.pixelSize(), pixels);
+    QCOMPARE(font.bold(), bold);
+    QCOMPARE(font.underline(), underline);
+    QVERIFY(!font.italic());
+    if (named == windowFace) {
+        QCOMPARE(font.letterSpacingType(), QFont::AbsoluteSpacing);
+        QVERIFY2(std::abs(font.letterSpacing() + 0.15) < 0.02, qPrintable(QString::number(font.letterSpacing())));
+    } else {
+        QCOMPARE(font.letterSpacingType(), QFont::PercentageSpacing);
+        QCOMPARE(font.letterSpacing(), 100.0);
     }
-    QCOMPARE(horizontalAlignment(widget), alignment);
-    if (typingLimit >= 0) {
-        auto* field = qobject_cast<LimitedLineEdit*>(widget);
-        QVERIFY(field);
-        QCOMPARE(field->typingLimit(), typingLimit);
-        // Qt's own limit would cut what the program writes.
-        QCOMPARE(field->maxLength(), QLineEdit().maxLength());
-    }
-    QCOMPARE(widget->isEnabled(), enabled);
 }
 
 void tst_Form1::firstRunValues()
@@ -526,9 +587,9 @@ void tst_Form1::look()
     const QPoint corner = form->Label2->geometry().topRight();
     QCOMPARE(page.pixelColor(corner + QPoint(-2, 2)), page.pixelColor(corner + QPoint(4, 2)));
     QVERIFY(form->Label10->wordWrap());
-    // Regression: the style drew the page lighter than the button face, and the
-    // Vista style's clip kept the fill off a strip at the page's right. Left of
-    // the labels, above the row of tabs and right of the fields lies bare page.
+    // The page is the button face to its frame, whatever the style fills it
+    // with or clips its painter to. Left of the labels, above the row of tabs
+    // and right of the fields lies bare page.
     const QColor buttonFace = system.color(QPalette::Button);
     for (const QPoint bare : {QPoint(4, 60), QPoint(4, page.height() - 24), QPoint(page.width() - 4, 60)})
         QCOMPARE(page.pixelColor(bare), buttonFace);
@@ -556,13 +617,11 @@ void tst_Form1::handCursor()
         QCOMPARE(widget->cursor().pixmap().toImage(), hand);
     }
     // The others keep the toolkit's pointer: the arrow, or the text beam over a field.
-    for (const Design& d : design()) {
-        QWidget* widget = control(d.name);
-        QVERIFY2(widget, d.name);
+    for (QWidget* widget : form->SSTab1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (pointing.contains(widget))
             continue;
         const Qt::CursorShape standard = qobject_cast<QLineEdit*>(widget) ? Qt::IBeamCursor : Qt::ArrowCursor;
-        QVERIFY2(widget->cursor().shape() == standard, d.name);
+        QVERIFY2(widget->cursor().shape() == standard, qPrintable(widget->objectName()));
     }
 }
 
@@ -628,9 +687,11 @@ void tst_Form1::tabSwitching()
         selectTab(tab);
 
     const int selected = clicks.last();
-    for (const Design& d : design()) {
-        QWidget* widget = control(d.name);
-        QVERIFY2(widget && widget->isVisible() == (d.tab == selected), d.name);
+    for (int tab = 0; tab < tabMembers().size(); ++tab) {
+        for (const QString& name : tabMembers()[tab]) {
+            QWidget* widget = control(qPrintable(name));
+            QVERIFY2(widget && widget->isVisible() == (tab == selected), qPrintable(name));
+        }
     }
 }
 
@@ -727,7 +788,7 @@ void tst_Form1::wheelLeavesTheTab_data()
     QTest::newRow("Информация, wheel up") << 2 << 120;
 }
 
-// Regression: the wheel over the row of tabs switched the tab.
+// The wheel over the row of tabs leaves the tab as it is.
 void tst_Form1::wheelLeavesTheTab()
 {
     QFETCH(int, tab);
@@ -775,7 +836,7 @@ void tst_Form1::typingLimits_data()
     QTest::newRow("repeated digits keep the cursor") << "txtK"
                                                      << "1111" << 1 << 0 << Edit::Type << "11"
                                                      << "11111" << 2;
-    // Regression: a paste that did not fit was cut, and a number cut short is another number.
+    // A paste that does not fit is refused whole: a number cut short is another number.
     QTest::newRow("paste past the limit refused whole") << "txtK"
                                                         << "25" << 2 << 0 << Edit::Paste << "12345"
                                                         << "25" << 2;

@@ -56,11 +56,11 @@ void tst_NumberText::readsDouble_data()
     QTest::newRow("underflow reads as zero") << point << "1e-400" << 0.0;
     QTest::newRow("underflow in a comma locale") << comma << "2,5e-400" << 0.0;
     QTest::newRow("subnormal is kept") << point << "5e-320" << 5e-320;
-    // Regression: a mantissa written with an exponent of its own was refused.
+    // Any mantissa underflows to zero, however many digits it has.
     QTest::newRow("underflow with a long mantissa") << point << "100000000000000000e-400" << 0.0;
     QTest::newRow("underflow with a small mantissa") << comma << "0,00001e-400" << 0.0;
     QTest::newRow("subnormal with a long mantissa") << point << "50000000000000000000e-339" << 5e-320;
-    // Regression: a locale's exponent mark of several characters was taken for one.
+    // A locale's exponent mark may be several characters long.
     QTest::newRow("underflow where the locale's exponent is longer") << swedish << "1E-400" << 0.0;
     QTest::newRow("underflow with a Persian exponent mark") << persian << QString::fromUtf8("1×۱۰^-400") << 0.0;
     QTest::newRow("negative zero reads as zero") << point << "-0" << 0.0;
@@ -103,11 +103,11 @@ void tst_NumberText::rejectsDouble_data()
     QTest::newRow("nan") << comma << "nan";
     QTest::newRow("exponent alone") << point << "e-400";
     QTest::newRow("bad mantissa with tiny exponent") << point << "x1e-400";
-    // Regression: a blank before or after the exponent sign was passed over in a tiny number.
+    // No blank may stand inside a number, beside its exponent's mark or sign either.
     QTest::newRow("blank before a tiny exponent") << point << "0 e-1";
     QTest::newRow("blank after a tiny exponent") << comma << "1e -400";
-    // Regression: a group separator was read as part of the number, so the
-    // hint's "2,500" became 2500 under a point locale.
+    // A group separator makes a text no number: the hint's "2,500" is no
+    // amount under a point locale.
     QTest::newRow("comma grouping in a point locale") << point << "2,500";
     QTest::newRow("grouped fraction in a point locale") << point << "-1,234.5";
     QTest::newRow("space grouping in a point locale") << point << "2 500";
@@ -150,7 +150,7 @@ void tst_NumberText::writesGeneralForm_data()
     QTest::newRow("zero") << comma << 0.0 << "0";
     QTest::newRow("negative zero") << comma << -0.0 << "0";
     QTest::newRow("negative") << point << -4.0 << "-4";
-    // Regression: Qt wrote signs and exponents here that it cannot read back.
+    // Every locale's text reads back: ASCII signs and exponents, where Qt would write others.
     QTest::newRow("arabic fraction") << arabic << -2.5 << QString::fromUtf8("-2٫5");
     QTest::newRow("persian exponent") << persian << 1.5e-7 << QString::fromUtf8("1٫5E-07");
     QTest::newRow("bengali fraction") << bengali << 2.5 << "2.5";
@@ -229,8 +229,8 @@ void tst_NumberText::int16()
     QCOMPARE(NumberToText(qint16(expected), comma), QString::number(expected));
 }
 
-// Regression: the version label and the stored switches were written in the
-// locale's own digits ("١"), which other locales cannot read.
+// The version label and the stored switches are written in ASCII digits,
+// not the locale's own ("١"), which other locales cannot read.
 void tst_NumberText::int16InAsciiDigits_data()
 {
     QTest::addColumn<QLocale>("locale");
@@ -261,7 +261,7 @@ void tst_NumberText::roundTrips_data()
           std::pair{"persian", persian}, std::pair{"bengali", bengali}}) {
         QTest::addRow("%s: third", name) << locale << 1.0 / 3.0;
         QTest::addRow("%s: largest double", name) << locale << std::numeric_limits<double>::max();
-        // Regression: sixteen digits read back to a neighbour that fifteen digits wrote otherwise.
+        // Where fifteen digits do not read back, seventeen do; sixteen may name a neighbour.
         QTest::addRow("%s: two below the largest double", name)
             << locale << std::nextafter(std::nextafter(std::numeric_limits<double>::max(), 0.0), 0.0);
         QTest::addRow("%s: smallest normal", name) << locale << std::numeric_limits<double>::min();

@@ -305,8 +305,8 @@ void tst_PointerFeedback::pointerPaths_data()
         << Path{move("Label4"), press("Label4", Qt::RightButton), move("Label4", aside),
                 release("Label4", Qt::RightButton)}
         << blue << black << start << 0 << false;
-    // Regression: the pressed label held the mouse and took every move until the
-    // release. With a button held the colours follow the pointer as without one.
+    // With a button held the colours follow the pointer as without one, not
+    // the label that took the press.
     QTest::newRow("press on Label4 dragged onto Label5 and released there")
         << Path{move("Label4"), press("Label4"), move("Label5"), release("Label5")} << black << blue << start << 0
         << false;
@@ -488,7 +488,7 @@ void tst_PointerFeedback::doubleClickClicksOnce_data()
     QTest::newRow("Label14 starts one browser") << 2 << "Label14";
 }
 
-// Regression: the second press of a double-click clicked the label again.
+// A double-click clicks once: its second press is no second click.
 void tst_PointerFeedback::doubleClickClicksOnce()
 {
     QFETCH(int, tab);

@@ -171,7 +171,7 @@ void tst_Settings::userClickNeverGreysTheBox_data()
 
     QTest::newRow("greyed by the store") << "2" << -1;
     QTest::newRow("checked by the store") << "1" << -1;
-    // A box greyed by the store and then set by the program is two-state again.
+    // A greyed box that the program sets becomes two-state again.
     QTest::newRow("greyed, then unchecked by the program") << "2" << 0;
     QTest::newRow("greyed, then checked by the program") << "2" << 1;
 }
@@ -339,8 +339,8 @@ void tst_Settings::failingWriteKeepsTheOldSet_data()
     QTest::newRow("BPath fails") << "BPath";
 }
 
-// A failing write stores none of the keys, so that no new "Browser" can stand
-// beside an old "BPath" and start the wrong program.
+// A failing write stores nothing of the save, so that a new "Browser" never
+// stands beside an old "BPath" and starts the wrong program.
 void tst_Settings::failingWriteKeepsTheOldSet()
 {
     QFETCH(QString, failingKey);

@@ -274,8 +274,8 @@ void tst_Shutdown::userCloseWithUnwritableStore()
     QVERIFY(box.windowGone);
 }
 
-// Regression: a logout while the input error box was open saved the settings
-// but left Miv running until someone closed the box.
+// A logout while the input error box is open saves the settings and ends
+// the run, without waiting for someone to close the box.
 void tst_Shutdown::signalEndsTheRunWhileABoxIsOpen()
 {
 #ifdef Q_OS_UNIX
@@ -325,9 +325,9 @@ void tst_Shutdown::signalEndsTheRunWhileABoxIsOpen()
 #endif
 }
 
-// Regression: each key replaced the file on its own, so a kill during the save
-// left a mixed set (a new "Beep" with the old "Kurs", a new "Browser" with the
-// old "BPath"), and killed saves left drafts beside the store and in memory.
+// A kill during the save leaves one whole set, the old or the new, never a
+// new "Beep" with the old "Kurs" or a new "Browser" with the old "BPath"; and
+// it leaves no draft beside the store.
 void tst_Shutdown::killDuringSaveLeavesOneWholeSet()
 {
 #ifdef Q_OS_LINUX

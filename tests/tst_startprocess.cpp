@@ -338,6 +338,10 @@ void tst_StartProcess::linkShowsTheStopBox()
         // The default browser is started by no path: the address alone is the command.
         const QString command = program.isNull() ? address : program + u' ' + address;
         QCOMPARE(lines[1], QStringLiteral("Возникла ошибка при выполнении следующей команды: ") + command);
+        QCOMPARE(lines[2], u"Возможно неверно указан путь к EXE-файлу вашего броузера.");
+        QCOMPARE(lines[3],
+                 QStringLiteral("Проверьте установки на вкладке Опции или самомтоятельно наберите ")
+                     + QString::fromUtf16(build::homePageAddress) + QStringLiteral(" в адресной строке обозревателя."));
         // Nothing changed, so the user can correct the path and click again.
         QCOMPARE(form.Option2->isChecked(), state == u"2");
         QCOMPARE(checkValue(form.Check2), int(state == u"1"));

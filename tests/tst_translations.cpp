@@ -57,7 +57,7 @@ void tst_Translations::fieldMenuSpeaksRussian_data()
                                 << "Выделить";
 }
 
-// Regression: the menu followed the locale, in German under de_DE.
+// The fields' menu speaks Russian whatever the locale, de_DE's German too.
 void tst_Translations::fieldMenuSpeaksRussian()
 {
     QFETCH(QString, english);
@@ -79,8 +79,8 @@ void tst_Translations::fieldMenuSpeaksRussian()
     QVERIFY(!texts.contains(english));
 }
 
-// Regression: under a right-to-left language Qt's translation mirrored the
-// window, so the tabs read from the right and the check marks moved across.
+// Under a right-to-left language the window is not mirrored: the tabs read
+// from the left and the check marks stay at the left.
 void tst_Translations::windowIsLeftToRight()
 {
     // A right-to-left translation installed later, as a desktop's own may be, turns nothing round either.

@@ -40,8 +40,10 @@ WAIT_TIMEOUT = 10
 # Exit status that CTest reads as "skipped".
 SKIP = 77
 
-# The designed layout, in twips (15 make a pixel at 96 dpi): left, top, width,
-# height, relative to the tab control, which fills the window from 0, 0.
+# Where the driver clicks and reads: the controls it acts on, in twips (15 make
+# a pixel at 96 dpi), left, top, width, height, relative to the tab control,
+# which fills the window from 0, 0. The whole layout is pinned by the
+# screenshots in docs/, which test_darkdesktop compares pixel for pixel.
 TWIPS = {
     "Label4": (600, 1680, 1575, 315),
     "Label5": (2400, 1680, 1575, 315),

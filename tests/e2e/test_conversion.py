@@ -34,7 +34,7 @@ class ConversionTest(d.MivTestCase):
         rows = [
             ("letters in the dollar field", "25", "abc", "100", TO_RUBLES),
             ("zero rate to dollars", "0", "100", "100", TO_DOLLARS),
-            # Regression: under a point locale the hint's "2,500" read as two and a half thousand.
+            # A grouped amount is no number, under a point locale as under a comma one.
             ("grouped amount", "25", "2,500" if SEP == "." else "2 500", "100", TO_RUBLES),
         ]
         for name, rate, dollars, rubles, label in rows:
@@ -45,7 +45,7 @@ class ConversionTest(d.MivTestCase):
                 self.assertEqual(miv.read_converter(), dict.fromkeys(d.CONVERTER_FIELDS, "000"))
 
     def test_pasted_result_past_the_limit_is_refused(self):
-        # Regression: the ten-digit result pasted into the dollars was cut to nine digits.
+        # A paste longer than the typing limit is refused whole, never cut to the limit.
         miv = self.start_miv()
         miv.set_field("txtK", "25")
         miv.set_field("txtS", "999999999")

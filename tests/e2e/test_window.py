@@ -167,8 +167,8 @@ class WindowTest(d.MivTestCase):
                 self.assertEqual(miv.exit_label_shown(), tab == d.MAIN)
 
     def test_right_to_left_language_keeps_the_layout(self):
-        # Regression: under Hebrew, Qt's translation mirrored the window: the
-        # tabs read from the right and the check boxes' marks stood at the right.
+        # Under a right-to-left language the window stays left to right: the
+        # tabs read from the left and the check boxes' marks stand at the left.
         miv = d.Miv(self.display, self.new_home(), locale="he_IL.UTF-8")
         self.addCleanup(miv.stop)
         miv.start()
@@ -180,7 +180,7 @@ class WindowTest(d.MivTestCase):
         miv.select_tab(d.OPTIONS)
 
     def test_pointer_feedback_follows_a_held_button(self):
-        # Regression: the label pressed first took every move until the release.
+        # With a button held, the colours follow the pointer as they do without one.
         miv = self.start_miv()
 
         def blue_in(name):
