@@ -17,15 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# `cmake --install` reads the DLLs that miv.exe imports with mingw's objdump.
-set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${MIV_MINGW_TRIPLE}-objdump)
-
-# CTest runs each Windows test under Wine where it is installed, through a
-# wrapper that gives the test a prefix, a wineserver and an X server of its own,
-# so that the tests can run side by side.
-find_program(MIV_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(MIV_WINE)
-    get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh ABSOLUTE)
-endif()
+# CTest runs each Windows test under Wine through a wrapper that gives the test
+# a prefix, a wineserver and an X server of its own, so that the tests can run
+# side by side; scripts/wine-tests.sh installs Wine and sets up what the
+# wrapper reads. Set whether or not Wine is installed yet: the build comes first.
+get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh ABSOLUTE)
