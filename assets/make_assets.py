@@ -6,8 +6,10 @@
               alpha at 48x48 and 256x256 (the latter PNG-compressed, as
               Windows reads its large images), for the Start menu, the
               taskbar and Explorer at higher scales
-    miv-16.png, miv-32.png  the same two images, from the same pixels and the
-              same transparency: the window icon and the desktop's theme icons
+    miv-16.png, miv-32.png, miv-48.png, miv-256.png
+              the same four images, from the same pixels and the same
+              transparency: the window icon; the first two are also the
+              desktop's theme icons
     hand.png  hand mouse cursor: 32x32, black and white, with transparency;
               its hot spot, (5, 0), is given where the cursor is made
     info.gif  information picture: 115x114, 256 greys and tints, one frame
@@ -245,11 +247,15 @@ def make_icon_and_cursor():
     p16, t16 = from_grid(ICON16, {"#": WHITE, ".": None}, 16)
     write_png(os.path.join(HERE, "miv-16.png"), p16, t16, PALETTE16)
     write_png(os.path.join(HERE, "miv-32.png"), p32, t32, PALETTE16)
+    large = {size: icon_large(size) for size in (48, 256)}
+    for size, rows in large.items():
+        with open(os.path.join(HERE, f"miv-{size}.png"), "wb") as f:
+            f.write(png_rgba(rows))
     write_icon_file(os.path.join(HERE, "miv.ico"), [
         (16, 16, 16, 1, 4, bmp_entry(p16, t16, 4, PALETTE16)),
         (32, 32, 16, 1, 4, bmp_entry(p32, t32, 4, PALETTE16)),
-        (48, 48, 0, 1, 32, bmp_entry_rgba(icon_large(48))),
-        (256, 256, 0, 1, 32, png_rgba(icon_large(256))),
+        (48, 48, 0, 1, 32, bmp_entry_rgba(large[48])),
+        (256, 256, 0, 1, 32, png_rgba(large[256])),
     ])
     ph, th = from_grid(HAND, {"X": 0, "o": 1, ".": None}, 32)
     bw = [(0, 0, 0), (255, 255, 255)]

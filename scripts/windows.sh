@@ -121,6 +121,7 @@ fi
 sign=() cpack_options=()
 if [ -n "${MIV_SIGN_CERT:-}" ]; then
     [ -f "$MIV_SIGN_CERT" ] || { echo "windows.sh: MIV_SIGN_CERT names no file: $MIV_SIGN_CERT" >&2; exit 1; }
+    ensure_packages osslsigncode
     sign=("$PWD/scripts/sign.sh")
     cpack_options=(-D "CPACK_MIV_SIGN=${sign[0]}")
 else
