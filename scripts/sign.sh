@@ -9,7 +9,9 @@
 set -euo pipefail
 file=$1
 : "${MIV_SIGN_CERT:?names no certificate}"
-signed=$(mktemp "$file.XXXXXX")
+# osslsigncode writes a file of its own, never over one.
+signed=$file.signing.$$
+rm -f "$signed"
 trap 'rm -f "$signed"' EXIT
 osslsigncode sign -pkcs12 "$MIV_SIGN_CERT" -readpass <(printf '%s' "${MIV_SIGN_PASSWORD:-}") \
     -h sha256 -n Miv -in "$file" -out "$signed" >/dev/null
