@@ -63,9 +63,9 @@ mkdir -p "$runs"
 trap sweep EXIT
 
 # The tests find Qt's and the compiler's DLLs where the build found them.
-qt_prefix=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$build/CMakeCache.txt")
+qt_prefix=$(LC_ALL=C sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$build/CMakeCache.txt")
 folders=("$qt_prefix/bin")
-IFS=: read -ra compiler_folders < <(x86_64-w64-mingw32-g++-posix -print-search-dirs | sed -n 's/^libraries: =//p')
+IFS=: read -ra compiler_folders < <(LC_ALL=C x86_64-w64-mingw32-g++-posix -print-search-dirs | sed -n 's/^libraries: =//p')
 folders+=("${compiler_folders[@]}")
 WINEPATH=
 for folder in "${folders[@]}"; do WINEPATH+="Z:${folder//\//\\};"; done

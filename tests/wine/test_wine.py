@@ -1,10 +1,12 @@
-"""The real miv.exe, as deployed, under Wine: the window, the converter, the registry, the homepage, the installer.
+"""The real miv.exe, as deployed, under Wine: the window, the converter, the registry, the homepage,
+the portable zip, the installer.
 
-Each test class has an Xvfb with openbox, a Wine prefix copied from the clean one that
-scripts/wine-tests.sh keeps (MIV_WINE_PRISTINE) and a wineserver, all its own and ended by
-process id. The deploy folder runs with nothing on WINEPATH: a DLL it lacks fails the start.
+It runs inside a Wine session of its own (scripts/wine-run.sh --session, as CTest runs it): a prefix
+copied from the clean one, a wineserver, and an Xvfb with openbox, all ended by the session.
+The deploy folder runs with nothing on WINEPATH: a DLL it lacks fails the start.
 Configuration from tests/wine/CMakeLists.txt: MIV_WINE_DEPLOY (the deploy folder),
-MIV_WINE_INSTALLER (the NSIS installer), MIV_WINE_STANDIN (the stand-in browser).
+MIV_WINE_INSTALLER (the NSIS installer), MIV_WINE_ZIP (the portable zip), MIV_WINE_STANDIN (the
+stand-in browser).
 """
 
 import os
@@ -12,15 +14,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import uuid
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import mivdriver as d  # noqa: E402
 
 WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
-WINESERVER = os.environ.get("WINESERVER", "/usr/lib/wine/wineserver")
-PRISTINE = os.environ.get("MIV_WINE_PRISTINE", "")
+PREFIX = os.environ.get("WINEPREFIX", "")
 DEPLOY = os.environ.get("MIV_WINE_DEPLOY", "")
 INSTALLER = os.environ.get("MIV_WINE_INSTALLER", "")
 ZIP = os.environ.get("MIV_WINE_ZIP", "")
@@ -38,33 +38,15 @@ SHOW_MINIMIZED = 2
 
 
 class Wine:
-    """A prefix and its wineserver, on a Display."""
+    """The session's prefix and wineserver (scripts/wine-run.sh started them), on its Display."""
 
     def __init__(self, display, workdir):
         self.display = display
-        self.prefix = os.path.join(workdir, "prefix")
-        shutil.copytree(PRISTINE, self.prefix, symlinks=True)
+        self.prefix = PREFIX
         self.env = {"WINEPREFIX": self.prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
                     "HOME": workdir, "LANG": d.LOCALE, "LC_ALL": d.LOCALE}
-        # Kept running between the programs (-p), ended with the display's other processes.
-        server = display.spawn([WINESERVER, "-f", "-p"], env=self.env, log="wineserver.log")
-
-        # It listens once it holds a socket (its folder's name differs between builds of Wine).
-        def listening():
-            folder = f"/proc/{server.pid}/fd"
-            try:
-                return any(os.readlink(os.path.join(folder, fd)).startswith("socket:") for fd in os.listdir(folder))
-            except OSError:
-                return False
-
-        d.wait_until(listening, "the wineserver to listen", on_timeout=lambda: ": " + display.log("wineserver.log"))
         # The first program in a copied prefix brings its configuration up to date.
         self.run("wineboot", "-u")
-
-    def stop(self):
-        # The programs that Wine starts by itself (services, devices, explorer) end
-        # with the server only when it takes them down; -k does, for this prefix alone.
-        subprocess.run([WINESERVER, "-k"], env={"PATH": d.TOOL_PATH, **self.env}, capture_output=True, timeout=30)
 
     def drive_c(self, *parts):
         return os.path.join(self.prefix, "drive_c", *parts)
@@ -114,20 +96,21 @@ class WineMiv(d.Miv):
     copy_timeout = 12
     copy_retry = 4
 
+    start_timeout = 30
+
     def __init__(self, display, wine, program):
         super().__init__(display, wine.prefix)
         self.wine = wine
         self.program = program
 
+    def environment(self):
+        return {**self.wine.env, **self.extra_env}
+
     def start(self):
-        self.log_name = f"miv-{uuid.uuid4().hex[:8]}.log"
-        self.process = self.display.spawn([WINE, self.program], env={**self.wine.env, **self.extra_env},
-                                          log=self.log_name)
-        self.wid = d.wait_until(self._find_main_window, "the window named Miv to be mapped",
-                                timeout=30, on_timeout=self._diagnose)
-        d.wait_until(lambda: len(set(self.screenshot().data)) > 1, "the window to be drawn", on_timeout=self._diagnose)
+        return super().start([WINE, self.program])
+
+    def take_focus(self):
         self.activate()
-        return self
 
     def activate(self):
         """Brings the window to the front with the focus, as a user does by clicking on it."""
@@ -176,12 +159,22 @@ class WineMiv(d.Miv):
         return self.wine.reg_values(KEY)
 
 
+class SessionDisplay(d.Display):
+    """The session's X server, on which its openbox runs already."""
+
+    def start(self):
+        self.name = os.environ["DISPLAY"]
+        return self
+
+
 class WineTestCase(d.MivTestCase):
     @classmethod
     def setUpClass(cls):
-        super().setUpClass()
+        cls.workdir = tempfile.mkdtemp(prefix="miv-e2e-")
+        cls.addClassCleanup(shutil.rmtree, cls.workdir, ignore_errors=True)
+        cls.display = SessionDisplay(cls.workdir).start()
+        cls.addClassCleanup(cls.display.stop)
         cls.wine = Wine(cls.display, cls.workdir)
-        cls.addClassCleanup(cls.wine.stop)
 
     def start_miv(self, program=None, env=None):
         miv = WineMiv(self.display, self.wine, program or os.path.join(DEPLOY, "miv.exe"))
@@ -406,7 +399,7 @@ class PortableTest(WineTestCase):
 
 
 def require_wine():
-    missing = [what for what, path in (("Wine", WINE), ("a clean prefix (scripts/wine-tests.sh makes it)", PRISTINE),
+    missing = [what for what, path in (("Wine", WINE), ("a Wine session (scripts/wine-run.sh --session makes it)", PREFIX),
                                        ("the deploy folder (scripts/windows.sh makes it)", DEPLOY),
                                        ("the installer (scripts/windows.sh makes it)", INSTALLER),
                                        ("the portable zip (scripts/windows.sh makes it)", ZIP)) if
@@ -418,5 +411,4 @@ def require_wine():
 
 if __name__ == "__main__":
     require_wine()
-    d.BINARY = WINE  # the driver's own checks look for a program to start
-    d.main()
+    d.main(WINE)
