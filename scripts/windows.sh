@@ -131,7 +131,7 @@ fi
 # Miv itself, the folder it runs from, stripped, its portable zip and its
 # installer, which packs that folder. The build folder's own path is kept
 # out of what is compiled, so that another checkout builds the same miv.exe.
-build=build-windows
+build="build-windows"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$qt_prefix" \
     -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$PWD=." \

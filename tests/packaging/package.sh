@@ -31,7 +31,9 @@ fail() {
 
 deb=$(cat "$packages/deb")
 changes=${deb%.deb}.changes
-[ -f "$deb" ] && [ -f "$changes" ] || fail "no package in $packages: debian_build makes it"
+if [ ! -f "$deb" ] || [ ! -f "$changes" ]; then
+    fail "no package in $packages: debian_build makes it"
+fi
 # Overridden tags pass; each override in debian/ says why, in the comment above it.
 if ! LC_ALL=C lintian --fail-on error,warning --info "$changes" >"$work/lintian.log" 2>&1; then
     cat "$work/lintian.log"

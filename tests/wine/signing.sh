@@ -34,7 +34,7 @@ cat >"$work/sign-and-keep.sh" <<EOS
 #!/bin/sh
 set -e
 "$sign" "\$1"
-cp "\$1" "$work/signed/\$(ls "$work/signed" | wc -l).exe"
+cp "\$1" "$work/signed/\$(find "$work/signed" -type f | wc -l).exe"
 EOS
 chmod +x "$work/sign-and-keep.sh"
 
@@ -47,7 +47,8 @@ if ! cpack -G NSIS --config "$build/CPackConfig.cmake" -B "$work/out" -D "CPACK_
 fi
 installer=$(find "$work/out" -maxdepth 1 -name 'Miv-*-win64.exe')
 # The uninstaller is signed while the installer is made, the installer last.
-[ "$(ls "$work/signed")" = "$(printf '0.exe\n1.exe')" ] || fail "NSIS asked for $(ls "$work/signed" | wc -l) signatures, not 2"
+kept=$(find "$work/signed" -type f -printf '%f\n' | sort | tr '\n' ' ')
+[ "$kept" = "0.exe 1.exe " ] || fail "NSIS asked for the signatures $kept, not two"
 cmp -s "$work/signed/1.exe" "$installer" || fail "the installer is not the file that was signed last"
 
 verify() {
