@@ -170,7 +170,7 @@ def main():
             raise Failed("dpkg still counts miv as installed")
         if not os.path.isfile(settings):
             raise Failed(f"removing the package took the user's settings {settings} with it")
-        print(f"{os.path.basename(deb)}: lintian-clean, installed {len(files)} files, ran, removed all of them")
+        print(f"{os.path.basename(deb)}: installed {len(files)} files, ran, removed all of them")
         return 0
     except (Failed, AssertionError) as failure:
         print(f"FAIL: {failure}")
