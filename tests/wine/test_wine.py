@@ -375,6 +375,33 @@ class InstallerTest(WineTestCase):
         self.close(miv)
         self.uninstall(CYRILLIC_FOLDER)
 
+    def test_an_interactive_install_asks_to_close_miv_with_retry_and_cancel(self):
+        def shown(process):
+            out = self.display.tool(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)], check=False)
+            return [int(wid) for wid in out.split()]
+
+        for answer in ("Escape", "Return"):
+            with self.subTest("«Отмена»" if answer == "Escape" else "«Повтор» once Miv is closed"):
+                miv = self.start_miv()
+                installer = self.display.spawn([WINE, INSTALLER], env=self.wine.env, log="installer.log")
+                self.addCleanup(d.stop_process, installer)
+                # The box takes the focus, as a box does.
+                box = d.wait_until(lambda: self.display.active_window() in shown(installer) and
+                                   self.display.active_window(), "the installer's box to ask", timeout=30)
+                if answer == "Return":
+                    self.close(miv)
+                    self.display.tool(["xdotool", "windowactivate", "--sync", str(box)])
+                self.display.tool(["xdotool", "key", answer])
+                if answer == "Escape":
+                    self.assertEqual(installer.wait(timeout=30), 2)
+                    self.close(miv)
+                else:
+                    # The wizard's first page, in place of the box.
+                    d.wait_until(lambda: [w for w in shown(installer) if w != box], "the installer's wizard",
+                                 timeout=30)
+                    d.stop_process(installer)
+                self.assertFalse(os.path.exists(self.wine.drive_c("Program Files", "Miv")))
+
     def test_a_folder_on_a_missing_drive_fails(self):
         result = self.install("/D=Q:\\Miv", check=False)
         self.assertNotEqual(result.returncode, 0, "the install reported success")
