@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Miv for 64-bit Windows on Debian or Ubuntu: Qt from the distribution's
 # own source package, cross-compiled once per machine into a cache, then Miv,
-# the folder it runs from (build-windows/deploy/) and its NSIS installer.
+# the folder it runs from (build-windows/deploy/), that folder as a portable
+# zip, and its NSIS installer.
 #
 #   scripts/windows.sh [CMAKE-ARGUMENT...]
 #                                 build, deploy folder, portable zip and installer
