@@ -21,7 +21,12 @@ ctest --test-dir build-asan --output-on-failure -j "$(nproc)" "$@"
 # clang-tidy (.clang-tidy) and cppcheck over the project's own sources, as built above.
 scripts/lint.sh build build-asan
 
-# The Windows program, its deploy folder and installer, cross-built with Qt from
-# Debian's own source (built once per machine), then their tests under Wine.
+# The Windows program, its deploy folder, portable zip and installer, cross-built
+# with Qt from Debian's own source (built once per machine), then their tests
+# under Wine.
 scripts/windows.sh
 scripts/wine-tests.sh build-windows "$@"
+
+# The same commit, built again in another folder under another umask, time zone
+# and locale, gives the same .deb, miv.exe, zip and installer.
+tests/packaging/reproducible.sh build/tests/packaging/debian-package build-windows

@@ -39,6 +39,8 @@ namespace {
         QIcon icon;
         icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-16.png")));
         icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-32.png")));
+        icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-48.png")));
+        icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-256.png")));
         return icon;
     }
 

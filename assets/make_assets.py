@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
 """Draws Miv's image assets and writes them next to this script.
 
-    miv.ico   icon of miv.exe: 16x16 and 32x32, 16 colours, with transparency
-    miv-16.png, miv-32.png  the same two images, from the same pixels and the
-              same transparency: the window icon and the desktop's theme icons
+    miv.ico   icon of miv.exe: 16x16 and 32x32, 16 colours, with transparency,
+              and the 32x32 lettering drawn again smooth in full colour with
+              alpha at 48x48 and 256x256 (the latter PNG-compressed, as
+              Windows reads its large images), for the Start menu, the
+              taskbar and Explorer at higher scales
+    miv-16.png, miv-32.png, miv-48.png, miv-256.png
+              the same four images, from the same pixels and the same
+              transparency: the window icon; the first two are also the
+              desktop's theme icons
     hand.png  hand mouse cursor: 32x32, black and white, with transparency;
               its hot spot, (5, 0), is given where the cursor is made
     info.gif  information picture: 115x114, 256 greys and tints, one frame
@@ -117,9 +123,9 @@ GLYPH_V = [
 ]
 
 
-def icon32():
-    """Lettering "Miv": coloured strokes, 1-px white outline, black shadow."""
-    size = 32
+def lettering():
+    """The 32x32 lettering "Miv" in its three layers of grid cells: the coloured
+    strokes {cell: palette index}, their 1-px white outline and black shadow."""
     colour = {}
     for x0, y0, index, glyph in ((1, 6, BLUE, GLYPH_M),
                                  (15, 6, RED, GLYPH_I),
@@ -131,6 +137,13 @@ def icon32():
     outline = {(x + dx, y + dy) for x, y in colour
                for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
     shadow = {(x + 1, y + 1) for x, y in outline}
+    return colour, outline, shadow
+
+
+def icon32():
+    """Lettering "Miv": coloured strokes, 1-px white outline, black shadow."""
+    size = 32
+    colour, outline, shadow = lettering()
     pixels = [[0] * size for _ in range(size)]
     clear = [[True] * size for _ in range(size)]
     for layer in (dict.fromkeys(shadow, BLACK), dict.fromkeys(outline, WHITE),
@@ -139,6 +152,48 @@ def icon32():
             pixels[y][x] = index
             clear[y][x] = False
     return pixels, clear
+
+
+def icon_large(size, n=4):
+    """The lettering at size x size in 8-bit RGBA rows: each grid cell a square,
+    n x n samples a pixel, the strokes lighter at the top, the shadow half clear."""
+    colour, outline, shadow = lettering()
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]  # premultiplied
+            for sy in range(n):
+                for sx in range(n):
+                    u = (x + (sx + 0.5) / n) * 32 / size
+                    v = (y + (sy + 0.5) / n) * 32 / size
+                    cell = (int(u), int(v))
+                    if cell in colour:
+                        rgb, alpha = mix(PALETTE16[colour[cell]], (255, 255, 255), 0.45 * (1 - v / 26)), 1.0
+                    elif cell in outline:
+                        rgb, alpha = (255, 255, 255), 1.0
+                    elif cell in shadow:
+                        rgb, alpha = (0, 0, 0), 0.55
+                    else:
+                        continue
+                    for i in range(3):
+                        acc[i] += max(0.0, rgb[i]) * alpha
+                    acc[3] += alpha
+            alpha = acc[3] / (n * n)
+            rgb = tuple(round(a / acc[3]) if acc[3] else 0 for a in acc[:3])
+            row.append(rgb + (round(alpha * 255),))
+        rows.append(row)
+    return rows
+
+
+def bmp_entry_rgba(rows):
+    """One 32-bit icon image: BITMAPINFOHEADER, BGRA bottom-up, and the AND
+    mask that older readers use (set where the pixel is fully clear)."""
+    h, w = len(rows), len(rows[0])
+    xor = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for r, g, b, a in row)
+    mask = pack_rows([[1 if pixel[3] == 0 else 0 for pixel in row] for row in rows], 1)
+    header = struct.pack("<IiiHHIIiiII", 40, w, 2 * h, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+    return header + xor + mask
 
 
 # 16x16 icon: a white square with a transparent dollar sign cut out of it.
@@ -192,9 +247,15 @@ def make_icon_and_cursor():
     p16, t16 = from_grid(ICON16, {"#": WHITE, ".": None}, 16)
     write_png(os.path.join(HERE, "miv-16.png"), p16, t16, PALETTE16)
     write_png(os.path.join(HERE, "miv-32.png"), p32, t32, PALETTE16)
+    large = {size: icon_large(size) for size in (48, 256)}
+    for size, rows in large.items():
+        with open(os.path.join(HERE, f"miv-{size}.png"), "wb") as f:
+            f.write(png_rgba(rows))
     write_icon_file(os.path.join(HERE, "miv.ico"), [
         (16, 16, 16, 1, 4, bmp_entry(p16, t16, 4, PALETTE16)),
         (32, 32, 16, 1, 4, bmp_entry(p32, t32, 4, PALETTE16)),
+        (48, 48, 0, 1, 32, bmp_entry_rgba(large[48])),
+        (256, 256, 0, 1, 32, png_rgba(large[256])),
     ])
     ph, th = from_grid(HAND, {"X": 0, "o": 1, ".": None}, 32)
     bw = [(0, 0, 0), (255, 255, 255)]
@@ -210,18 +271,24 @@ def png_chunk(kind, data):
 
 def write_png(path, pixels, transparent, palette):
     """8-bit RGBA, unfiltered rows: icon themes want true alpha, not a mask."""
-    h, w = len(pixels), len(pixels[0])
+    rows = [[(0, 0, 0, 0) if t else palette[index] + (255,) for index, t in zip(row, clear)]
+            for row, clear in zip(pixels, transparent)]
+    with open(path, "wb") as f:
+        f.write(png_rgba(rows))
+
+
+def png_rgba(rows):
+    """A PNG of rows of (R, G, B, A): 8-bit RGBA, unfiltered rows."""
+    h, w = len(rows), len(rows[0])
     raw = bytearray()
-    for row, clear in zip(pixels, transparent):
+    for row in rows:
         raw.append(0)
-        for index, t in zip(row, clear):
-            raw += bytes((0, 0, 0, 0)) if t else bytes(palette[index] + (255,))
-    png = (b"\x89PNG\r\n\x1a\n" +
+        for pixel in row:
+            raw += bytes(pixel)
+    return (b"\x89PNG\r\n\x1a\n" +
            png_chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
            png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
            png_chunk(b"IEND", b""))
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 # ---------------------------------------------------------------- GIF

@@ -6,8 +6,12 @@
 # links through an import library (KERNEL32.dll through libkernel32.a);
 # anything else would be missing on the user's machine, and stops the install.
 #
-# The imports are read with objdump (miv_objdump) and matched without case, as
-# Windows matches them. file(GET_RUNTIME_DEPENDENCIES) looks for lowercased
+# The imports are read with objdump (miv_objdump) in the C locale, whose
+# headings do not change with the builder's language, and matched without
+# case, as Windows matches them. Every file Miv ships imports something: one
+# that shows no import read none, and stops the install too. Where the install
+# strips (--strip, or CPack), every program and DLL it put in place is stripped
+# with miv_strip. file(GET_RUNTIME_DEPENDENCIES) looks for lowercased
 # names, which a Linux file system does not find (qt6core.dll for Qt6Core.dll);
 # it serves only where there is no objdump, an MSVC build on Windows.
 
@@ -30,8 +34,12 @@ if(miv_objdump)
     set(seen)
     while(pending)
         list(POP_FRONT pending file)
-        execute_process(COMMAND "${miv_objdump}" -p "${file}" OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C "${miv_objdump}" -p "${file}"
+            OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
         string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+        if(NOT imports)
+            message(FATAL_ERROR "objdump shows no DLL that ${file} imports")
+        endif()
         foreach(import IN LISTS imports)
             string(REGEX REPLACE "^DLL Name: *" "" dll "${import}")
             string(STRIP "${dll}" dll)
@@ -74,3 +82,11 @@ if(missing)
     message(FATAL_ERROR "miv.exe needs ${missing}, found in none of: ${miv_folders}")
 endif()
 file(INSTALL ${resolved} DESTINATION "${CMAKE_INSTALL_PREFIX}")
+
+if(CMAKE_INSTALL_DO_STRIP AND miv_strip)
+    file(GLOB_RECURSE binaries LIST_DIRECTORIES false
+        "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/*.[dD][lL][lL]" "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/*.[eE][xX][eE]")
+    foreach(binary IN LISTS binaries)
+        execute_process(COMMAND "${miv_strip}" --strip-unneeded "${binary}" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+endif()

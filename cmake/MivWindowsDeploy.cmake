@@ -4,10 +4,17 @@
 # compiler's folders. Found by the build itself, since windeployqt is built
 # only on Windows hosts.
 #
+# The named mutex that miv.exe holds while it runs and the installer looks for.
+set(MIV_RUNNING_MUTEX "Miv.Running" CACHE INTERNAL "The mutex by which the installer finds a running Miv")
+
 # miv_deploy_windows(TARGET MODULE...)
 function(miv_deploy_windows target)
     set(modules ${ARGN})
     install(TARGETS ${target} RUNTIME DESTINATION .)
+    # The same sources give the same miv.exe: no link time in its header.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_link_options(${target} PRIVATE LINKER:--no-insert-timestamp)
+    endif()
 
     # A plugin is a DLL that Qt opens by its folder (platforms/, styles/...).
     set(plugin_files)
@@ -39,8 +46,8 @@ function(miv_deploy_windows target)
     # (libstdc++, libgcc, winpthread for mingw).
     set(folders "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-search-dirs OUTPUT_VARIABLE search
-            COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CMAKE_CXX_COMPILER} -print-search-dirs
+            OUTPUT_VARIABLE search COMMAND_ERROR_IS_FATAL ANY)
         string(REGEX MATCH "libraries: =([^\n]*)" _ "${search}")
         string(REPLACE ":" ";" compiler_folders "${CMAKE_MATCH_1}")
         list(APPEND folders ${compiler_folders})
@@ -53,5 +60,6 @@ function(miv_deploy_windows target)
         set(miv_modules \"${plugin_files}\")
         set(miv_folders \"${folders}\")
         set(miv_objdump \"${CMAKE_OBJDUMP}\")
+        set(miv_strip \"${CMAKE_STRIP}\")
         include(\"${PROJECT_SOURCE_DIR}/cmake/MivRuntimeFiles.cmake\")")
 endfunction()

@@ -17,9 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# CTest runs each Windows test under Wine, through a wrapper that gives the
-# test a prefix, a wineserver and an X server of its own, so that the tests can
-# run side by side. It is set whether or not Wine is installed yet:
-# scripts/wine-tests.sh installs Wine after the build, and without an emulator
-# CTest would hand each .exe to the shell.
+# CTest runs each Windows test under Wine through a wrapper that gives the test
+# a prefix, a wineserver and an X server of its own, so that the tests can run
+# side by side; scripts/wine-tests.sh installs Wine and sets up what the
+# wrapper reads. Set whether or not Wine is installed yet: the build comes first.
 get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh ABSOLUTE)

@@ -37,7 +37,7 @@ fi
 echo "header names" >&2
 for compiler in c++ clang++ x86_64-w64-mingw32-g++-posix; do
     command -v "$compiler" >/dev/null || continue
-    "$compiler" -x c++ -E -v /dev/null 2>&1 >/dev/null |
+    LC_ALL=C "$compiler" -x c++ -E -v /dev/null 2>&1 >/dev/null |
         sed -n '/^#include <\.\.\.> search starts here:/,/^End of search list\./s/^ //p'
 done | while read -r folder; do
     find "$folder" -maxdepth 1 \( -type f -o -type l \) -printf '%f\n' 2>/dev/null

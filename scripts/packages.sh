@@ -56,6 +56,10 @@ MIV_TEST_PACKAGES=(locales python3 xvfb xauth openbox xdotool xclip wmctrl x11-u
     clang libclang-rt-14-dev llvm clang-format clang-tidy cppcheck
     desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file qt6-translations-l10n
     lintian)
+# The Debian package built as distributions build it, and two builds compared:
+# debhelper, and diffoscope to say where they differ; osslsigncode checks the
+# signatures of the Windows files that the test signs.
+MIV_TEST_PACKAGES+=(debhelper diffoscope-minimal osslsigncode)
 # The completion beep heard: a sound server of the test's own, its tools, and
 # the event-sound library with its PulseAudio back end and the sound theme.
 MIV_TEST_PACKAGES+=(pulseaudio pulseaudio-utils libcanberra0 libcanberra-pulse sound-theme-freedesktop)
@@ -80,9 +84,11 @@ MIV_BENCH_PACKAGES=(locales python3 xvfb libx11-dev libbenchmark-dev valgrind)
 
 # Packages that scripts/windows.sh needs: the host's Qt tools (the cross build
 # runs them), the mingw-w64 compiler with POSIX threads, apt-get source's
-# unpacker, and NSIS for the installer.
+# unpacker, NSIS for the installer, Python for the portable zip, and git for
+# the date of the last commit.
 MIV_WINDOWS_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev xz-utils perl nsis)
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev xz-utils perl nsis
+    python3 git)
 # Packages that scripts/wine-tests.sh needs: 64-bit Wine and its fonts, and
 # the end-to-end suite's X server, window manager and tools.
 MIV_WINE_PACKAGES=(wine64 fonts-wine locales python3 xvfb xauth openbox xdotool xclip wmctrl x11-utils imagemagick)

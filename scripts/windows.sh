@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Builds Miv for 64-bit Windows on Debian or Ubuntu: Qt from the distribution's
 # own source package, cross-compiled once per machine into a cache, then Miv,
-# the folder it runs from (build-windows/deploy/) and its NSIS installer.
+# the folder it runs from (build-windows/deploy/), that folder as a portable
+# zip, and its NSIS installer.
 #
-#   scripts/windows.sh            build, deploy folder and installer
+#   scripts/windows.sh [CMAKE-ARGUMENT...]
+#                                 build, deploy folder, portable zip and installer
 #   CMAKE_BUILD_PARALLEL_LEVEL=6  fewer jobs (the default is every core)
 #   XDG_CACHE_HOME                where the Qt build is kept (~/.cache/miv/)
+#   MIV_SIGN_CERT, MIV_SIGN_PASSWORD
+#                                 a code-signing certificate (PKCS#12 file) and its
+#                                 password: miv.exe, the uninstaller and the installer
+#                                 are signed with it (scripts/sign.sh)
+#
+# The tools whose output is read here and in the build run in the C locale,
+# whose texts no language changes. The same commit gives the same files:
+# their dates are the last commit's (SOURCE_DATE_EPOCH).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -31,69 +41,27 @@ qt_options=(
 )
 
 # The source package that Debian's own Qt, whose tools the cross build runs, was built from.
-qt_source_version=$(dpkg-query -W -f='${source:Version}' libqt6core6)
-compiler_version=$(dpkg-query -W -f='${Version}' "g++-mingw-w64-x86-64-posix")
+qt_source_version=$(LC_ALL=C dpkg-query -W -f='${source:Version}' libqt6core6)
+compiler_version=$(LC_ALL=C dpkg-query -W -f='${Version}' "g++-mingw-w64-x86-64-posix")
+multiarch=$(LC_ALL=C gcc -print-multiarch)
 key=$(printf '%s\n' "$qt_source_version" "$compiler_version" "${qt_options[@]}" | sha256sum | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/miv
 qt_prefix=$cache/qt-${qt_source_version%%+*}-$key
 
 # deb-src lines for the machine's own archive: every source of this release
-# (its suite, or its -updates and -security suites) in one-line or deb822 form.
+# (its suite, or its -updates and -security suites), as apt itself lists them,
+# whether one-line or deb822. The archive's key is among the machine's trusted
+# keys (the distribution's keyring), which the private list relies on.
 source_lines() {
     local codename
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     [ -n "$codename" ] || { echo "windows.sh: no VERSION_CODENAME in /etc/os-release" >&2; return 1; }
-    local lists=() parts=()
-    [ -f /etc/apt/sources.list ] && lists+=(/etc/apt/sources.list)
-    for file in /etc/apt/sources.list.d/*.list; do [ -f "$file" ] && lists+=("$file"); done
-    for file in /etc/apt/sources.list.d/*.sources; do [ -f "$file" ] && parts+=("$file"); done
-    if [ ${#lists[@]} -gt 0 ]; then
-        awk -v codename="$codename" '
-            $1 == "deb" {
-                options = ""
-                i = 2
-                if ($2 ~ /^\[/) {
-                    while (i <= NF) { options = options " " $i; if ($i ~ /\]$/) break; i++ }
-                    i++
-                }
-                uri = $i; suite = $(i + 1); components = ""
-                for (j = i + 2; j <= NF; j++) components = components " " $j
-                if (suite == codename || index(suite, codename "-") == 1)
-                    print "deb-src" options " " uri " " suite components
-            }' "${lists[@]}"
-    fi
-    if [ ${#parts[@]} -gt 0 ]; then
-        # One stanza per paragraph; a Signed-By that holds the key itself
-        # (continuation lines) cannot be written on one line and is left to
-        # the machine's trusted keys.
-        awk -v codename="$codename" '
-            function flush(   n, uris, suites, s, u) {
-                if (types ~ /(^| )deb( |$)/ && enabled != "no") {
-                    n = split(suites_field, suites, " ")
-                    split(uris_field, uris, " ")
-                    for (s = 1; s <= n; s++)
-                        if (suites[s] == codename || index(suites[s], codename "-") == 1)
-                            for (u in uris)
-                                print "deb-src" (signed != "" ? " [signed-by=" signed "]" : "") " " uris[u] " " suites[s] " " components
-                }
-                types = ""; uris_field = ""; suites_field = ""; components = ""; signed = ""; enabled = ""
-            }
-            /^[ \t]*$/ { flush(); next }
-            /^#/ { next }
-            /^[ \t]/ { if (field == "signed-by") signed = ""; next }
-            {
-                field = tolower(substr($0, 1, index($0, ":") - 1))
-                value = substr($0, index($0, ":") + 1)
-                gsub(/^[ \t]+|[ \t]+$/, "", value)
-                if (field == "types") types = value
-                else if (field == "uris") uris_field = value
-                else if (field == "suites") suites_field = value
-                else if (field == "components") components = value
-                else if (field == "signed-by") signed = value
-                else if (field == "enabled") enabled = tolower(value)
-            }
-            END { flush() }' "${parts[@]}"
-    fi
+    # shellcheck disable=SC2016 # apt's own placeholders, not the shell's
+    LC_ALL=C apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' 'Target-Of: deb' |
+        while read -r uri release component; do
+            [ "$release" = "$codename" ] || [ "${release#"$codename"-}" != "$release" ] || continue
+            echo "deb-src $uri $release $component"
+        done | LC_ALL=C sort -u
 }
 
 # fetch_qt_source DIR: the source package, unpacked with Debian's patches, in DIR/qtbase.
@@ -126,7 +94,7 @@ build_qt() {
     fetch_qt_source "$work"
     cmake -S "$work/qtbase" -B "$work/build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(gcc -print-multiarch)/cmake" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake" \
         "${qt_options[@]}" >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log" >&2; return 1; }
     cmake --build "$work/build" -j "$jobs" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; return 1; }
     DESTDIR=$work/stage cmake --install "$work/build" >/dev/null
@@ -145,14 +113,36 @@ flock -u 9
 # Qt's translations are the same files on every system; Debian's are the ones
 # from the same Qt release. Copied each time, so that an update reaches them.
 mkdir -p "$qt_prefix/translations"
-cp "$(qtpaths6 -query QT_INSTALL_TRANSLATIONS)"/qtbase_*.qm "$qt_prefix/translations/"
+cp "$(LC_ALL=C qtpaths6 -query QT_INSTALL_TRANSLATIONS)"/qtbase_*.qm "$qt_prefix/translations/"
 
-# Miv itself, the folder it runs from and its installer.
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git rev-parse --git-dir >/dev/null 2>&1; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    export SOURCE_DATE_EPOCH
+fi
+sign=() cpack_options=()
+if [ -n "${MIV_SIGN_CERT:-}" ]; then
+    [ -f "$MIV_SIGN_CERT" ] || { echo "windows.sh: MIV_SIGN_CERT names no file: $MIV_SIGN_CERT" >&2; exit 1; }
+    ensure_packages osslsigncode
+    sign=("$PWD/scripts/sign.sh")
+    cpack_options=(-D "CPACK_MIV_SIGN=${sign[0]}")
+else
+    echo "windows.sh: no MIV_SIGN_CERT, so nothing is signed" >&2
+fi
+
+# Miv itself, the folder it runs from, stripped, its portable zip and its
+# installer, which packs that folder. The build folder's own path is kept
+# out of what is compiled, so that another checkout builds the same miv.exe.
+build="build-windows"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$qt_prefix" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(gcc -print-multiarch)/cmake" "$@" >/dev/null
-cmake --build build-windows -j "$jobs"
-rm -rf build-windows/deploy
-cmake --install build-windows --prefix build-windows/deploy >/dev/null
-(cd build-windows && cpack -G NSIS >/dev/null)
-echo "Windows build: build-windows/deploy/miv.exe, build-windows/Miv-$(sed -n 's/^project(miv VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.exe" >&2
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$PWD=." \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake" "$@" >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+cmake --build "$build" -j "$jobs"
+rm -rf "$build/deploy"
+cmake --install "$build" --prefix "$build/deploy" --strip >/dev/null
+if [ ${#sign[@]} -gt 0 ]; then "${sign[@]}" "$build/deploy/miv.exe"; fi
+zip=$build/Miv-$version-win64.zip
+python3 scripts/zip-folder.py "$build/deploy" Miv "$zip"
+(cd "$build" && cpack -G NSIS "${cpack_options[@]}" >/dev/null)
+echo "Windows build: $build/deploy/miv.exe, $zip, $build/Miv-$version-win64.exe" >&2

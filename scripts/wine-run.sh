@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
-# Runs one Windows program under Wine in a prefix, a wineserver and an X server
-# of its own, all started and ended here by process id, and exits with the
-# program's status. CTest puts it before every Windows test, so that the tests
-# can run side by side; scripts/wine-tests.sh sets what it reads:
-#   MIV_WINE_PRISTINE  the clean prefix, copied for this run
-#   MIV_WINE_RUNS      the folder for this run's own (removed at the end)
-#   MIV_WINE_BUDGET    seconds the whole run may take, below CTest's timeout, so
-#                      that it ends its own servers before CTest kills it
+# The Wine session of one test: a prefix copied from the clean one, a
+# wineserver and an X server of its own, all started and ended here by process
+# id. CTest puts it before every Windows test, so that the tests can run side
+# by side; the end-to-end test runs inside one too. scripts/wine-tests.sh sets
+# what it reads:
+#   MIV_WINE_PRISTINE  the clean prefix, copied for this session
+#   MIV_WINE_RUNS      the folder for this session's own (removed at the end)
+#   MIV_WINE_BUDGET    seconds the whole session may take, below CTest's timeout,
+#                      so that it ends its own servers before CTest kills it
 #   WINEPATH           where the program finds Qt's and the compiler's DLLs
 #
 #   scripts/wine-run.sh PROGRAM [ARGUMENT...]
+#       runs the Windows PROGRAM under Wine and exits with its status
+#   scripts/wine-run.sh --session COMMAND [ARGUMENT...]
+#       runs the host's COMMAND with the session's WINEPREFIX and DISPLAY, on
+#       which an openbox manages the windows, and exits with its status
 set -euo pipefail
 : "${MIV_WINE_PRISTINE:?is not set: run the Windows tests with scripts/wine-tests.sh}"
-WINE=${WINE:-/usr/lib/wine/wine64}
-WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
+export WINE=${WINE:-/usr/lib/wine/wine64} WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
 # No prompt to install Mono or Gecko, which nothing here needs; no debug chatter.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES-mscoree,mshtml=} WINEDEBUG=${WINEDEBUG--all}
+session=false
+if [ "${1:-}" = --session ]; then
+    session=true
+    shift
+fi
 budget=${MIV_WINE_BUDGET:-0}
 # What is left of it, at least a second (timeout 0 would mean no limit).
 left() {
@@ -50,7 +59,19 @@ started() {
     echo "$1" >>"$work/pids"
 }
 
-cp -a "$MIV_WINE_PRISTINE" "$WINEPREFIX"
+# The system's DLLs, nine tenths of the prefix, are only ever read: hard links
+# to the clean prefix's where both are on one file system. Every other file is
+# a copy of its own, since Wine rewrites some in place (win.ini, the registry).
+if ! cp -al "$MIV_WINE_PRISTINE" "$WINEPREFIX" 2>/dev/null; then
+    rm -rf "$WINEPREFIX"
+    cp -a "$MIV_WINE_PRISTINE" "$WINEPREFIX"
+else
+    (cd "$MIV_WINE_PRISTINE" && find . -type f ! -path './drive_c/windows/system32/*' \
+        ! -path './drive_c/windows/winsxs/*' -print0) |
+        while IFS= read -r -d '' file; do
+            cp -p --remove-destination "$MIV_WINE_PRISTINE/$file" "$WINEPREFIX/$file"
+        done
+fi
 
 # The X server picks a free display and writes its number.
 Xvfb -displayfd 5 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 5>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -78,9 +99,23 @@ for _ in $(seq 100); do
 done
 $up || { echo "wineserver did not start: $(cat "$work/wineserver.log")" >&2; exit 1; }
 
+command=("$WINE" "$@")
+if $session; then
+    # Openbox claims the screen before it listens for events, and a window mapped
+    # in between can be left unmanaged: the session is ready once openbox runs
+    # its --startup command, which it does after it listens.
+    mkdir -p "$work/openbox"
+    HOME=$work/openbox XDG_CONFIG_HOME=$work/openbox openbox --sm-disable --startup "touch '$work/openbox-started'" \
+        >"$work/openbox.log" 2>&1 &
+    started $!
+    for _ in $(seq 100); do [ -e "$work/openbox-started" ] && break; sleep 0.1; done
+    [ -e "$work/openbox-started" ] || { echo "openbox did not start: $(cat "$work/openbox.log")" >&2; exit 1; }
+    command=("$@")
+fi
+
 # In the background, so that a signal to this script ends the run at once
 # rather than when the program ends.
-timeout -k 10 "$(left)" "$WINE" "$@" &
+timeout -k 10 "$(left)" "${command[@]}" &
 started $!
 status=0
 wait "${pids[-1]}" || status=$?

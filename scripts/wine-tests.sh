@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine: the Qt Test units as .exe on the
-# windows platform, and the end-to-end test of miv.exe and its installer.
-# Each test has a Wine prefix, a wineserver and an X server of its own, started
-# and ended by process id (scripts/wine-run.sh); a clean prefix is made once per
-# Wine version and copied for each test, so that no test sees another's
-# registry or takes another's focus, and the tests run side by side.
+# windows platform, and the end-to-end tests of miv.exe, its zip and its
+# installer. Each test has a Wine session of its own, a prefix, a wineserver and
+# an X server, started and ended by process id (scripts/wine-run.sh); a clean
+# prefix is made once per Wine version and copied for each session, so that no
+# test sees another's registry or takes another's focus, and the tests run
+# side by side.
 #
 #   scripts/wine-tests.sh [BUILD-FOLDER [CTEST-ARGUMENT...]]
 set -euo pipefail
@@ -63,9 +64,9 @@ mkdir -p "$runs"
 trap sweep EXIT
 
 # The tests find Qt's and the compiler's DLLs where the build found them.
-qt_prefix=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$build/CMakeCache.txt")
+qt_prefix=$(LC_ALL=C sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$build/CMakeCache.txt")
 folders=("$qt_prefix/bin")
-IFS=: read -ra compiler_folders < <(x86_64-w64-mingw32-g++-posix -print-search-dirs | sed -n 's/^libraries: =//p')
+IFS=: read -ra compiler_folders < <(LC_ALL=C x86_64-w64-mingw32-g++-posix -print-search-dirs | sed -n 's/^libraries: =//p')
 folders+=("${compiler_folders[@]}")
 WINEPATH=
 for folder in "${folders[@]}"; do WINEPATH+="Z:${folder//\//\\};"; done

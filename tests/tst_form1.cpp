@@ -296,7 +296,7 @@ void tst_Form1::applicationFontKept()
 }
 
 // The window shows the picture that miv.exe has for its icon on Windows, as
-// Qt's own ICO reader reads it there: both sizes, with their transparency.
+// Qt's own ICO reader reads it there: every size, with its transparency.
 void tst_Form1::windowIcon()
 {
     QImageReader windows(QStringLiteral(MIV_WINDOWS_ICON));
@@ -308,7 +308,7 @@ void tst_Form1::windowIcon()
         if (!windows.jumpToNextImage())
             break;
     }
-    QCOMPARE(expected.size(), 2);
+    QCOMPARE(expected.size(), 4);
 
     const QIcon icon = form->windowIcon();
     for (const QImage& image : expected) {

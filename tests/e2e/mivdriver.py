@@ -78,7 +78,7 @@ def decimal_separator():
     return "," if LOCALE.startswith("ru_") else "."
 
 
-def require_environment():
+def require_environment(program):
     """Exits with the skip status when this machine cannot run the suite at all."""
     missing = [tool for tool in TOOLS if not shutil.which(tool, path=TOOL_PATH)]
     if missing:
@@ -89,8 +89,8 @@ def require_environment():
     if wanted not in locales.lower().split():
         print(f"end-to-end tests skipped: locale {LOCALE} is not generated (./test.sh makes it)", file=sys.stderr)
         sys.exit(SKIP)
-    if not os.access(BINARY, os.X_OK):
-        print(f"no miv to test at '{BINARY}': set MIV_E2E_BINARY", file=sys.stderr)
+    if not os.access(program, os.X_OK):
+        print(f"no program to start at '{program}': set MIV_E2E_BINARY", file=sys.stderr)
         sys.exit(1)
 
 
@@ -98,9 +98,10 @@ class Interrupted(KeyboardInterrupt):
     """Ends the whole run: unittest lets a KeyboardInterrupt through instead of going on to the next test."""
 
 
-def main():
-    """Runs the calling test module, never for longer than CTest waits for it."""
-    require_environment()
+def main(program=None):
+    """Runs the calling test module, never for longer than CTest waits for it; `program`
+    is what its tests start (miv itself unless they start it through another)."""
+    require_environment(program or BINARY)
 
     def interrupt(signum, frame):
         raise Interrupted("out of time" if signum == signal.SIGALRM else f"signal {signum}")
@@ -366,7 +367,11 @@ class Miv:
     def settings_path(self):
         return os.path.join(self.config_home, "Miv", "Miv.conf")
 
-    def start(self):
+    # How long the window may take to be mapped.
+    start_timeout = WAIT_TIMEOUT
+
+    def environment(self):
+        """What the program starts with."""
         runtime = os.path.join(self.home, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         # A clean environment: no scaling, style or input settings leak in from the caller.
@@ -389,15 +394,22 @@ class Miv:
             if name in os.environ:
                 env[name] = os.environ[name]
         env.update(self.extra_env)
+        return env
+
+    def start(self, command=None):
+        """Starts the program (or `command`, which starts it) and waits for its window to be up."""
         self.log_name = f"miv-{uuid.uuid4().hex[:8]}.log"
-        self.process = self.display.spawn([BINARY], env=env, log=self.log_name)
+        self.process = self.display.spawn(command or [BINARY], env=self.environment(), log=self.log_name)
         self.wid = wait_until(self._find_main_window, "the window named Miv to be mapped",
-                              on_timeout=self._diagnose)
+                              timeout=self.start_timeout, on_timeout=self._diagnose)
         wait_until(lambda: len(set(self.screenshot().data)) > 1, "the window to be drawn", on_timeout=self._diagnose)
+        self.take_focus()
+        return self
+
+    def take_focus(self):
         # Keys go wherever the focus is: wait for the window manager to hand it over.
         wait_until(lambda: self.display.active_window() == self.wid, "the Miv window to become active",
                    on_timeout=self._diagnose)
-        return self
 
     def _find_main_window(self):
         if self.process.poll() is not None:

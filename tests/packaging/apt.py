@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""apt.py CPACK_CONFIG APP_ID
+"""apt.py PACKAGE_DIR APP_ID
 
-Miv as a user gets it: builds the Debian package, checks it with lintian,
-installs it with apt-get so that its dependencies resolve as on a user's
-machine, starts the installed /usr/bin/miv in a real X session (Xvfb with
+Miv as a user gets it: installs the Debian package that build-deb.sh built
+from debian/ into PACKAGE_DIR (debian_package checks it with lintian) with
+apt-get, so that its dependencies resolve as on a user's machine, starts the installed /usr/bin/miv in a real X session (Xvfb with
 openbox, through the end-to-end driver), checks the menu entry, the icons and
 the metainfo where the desktop looks for them, then removes and purges the
 package and checks that only the user's settings are left. Exit 77 (skipped)
@@ -57,35 +57,6 @@ def run(argv, check=True, timeout=240):
 def installed():
     result = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "miv"], env=APT_ENV, capture_output=True, text=True)
     return result.returncode == 0 and "installed" in result.stdout.split()[-1:]
-
-
-def build_package(config, work):
-    # cpack's install step rewrites the build's install_manifest.txt, from which a
-    # user may uninstall a `cmake --install`: it gets back what it held.
-    manifest = os.path.join(os.path.dirname(config), "install_manifest.txt")
-    kept = os.path.join(work, "manifest")
-    if os.path.exists(manifest):
-        shutil.copy2(manifest, kept)
-    try:
-        run(["cpack", "-G", "DEB", "--config", config, "-B", os.path.join(work, "out")])
-    finally:
-        if os.path.exists(kept):
-            shutil.copy2(kept, manifest)
-        elif os.path.exists(manifest):
-            os.remove(manifest)
-    debs = [name for name in os.listdir(os.path.join(work, "out")) if name.endswith(".deb")]
-    if len(debs) != 1:
-        raise Failed(f"cpack made {len(debs)} packages, not one: {debs}")
-    return os.path.join(work, "out", debs[0])
-
-
-def check_lintian(deb):
-    # Overridden tags pass; each override in the package says why, in the comment above it.
-    result = subprocess.run(["lintian", "--fail-on", "error,warning", "--info", deb], env=APT_ENV,
-                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=240)
-    print(result.stdout, end="")
-    if result.returncode != 0:
-        raise Failed(f"lintian finds errors or warnings ({result.returncode}): {result.stdout}{result.stderr}")
 
 
 def check_overrides():
@@ -148,10 +119,10 @@ def check_window(workdir):
 
 
 def main():
-    config, app_id = sys.argv[1:3]
+    packages, app_id = sys.argv[1:3]
     if os.geteuid() != 0:
         skip("installing a package needs root")
-    for tool in ("apt-get", "dpkg", "dpkg-query", "cpack", "lintian"):
+    for tool in ("apt-get", "dpkg", "dpkg-query"):
         if not shutil.which(tool, path=APT_ENV["PATH"]):
             skip(f"{tool} is not installed (scripts/packages.sh lists its package)")
     # CTest's lock serialises one test run; another checkout's run on this machine waits here.
@@ -171,8 +142,12 @@ def main():
     os.chmod(work, 0o755)
     ours = False
     try:
-        deb = build_package(config, work)
-        check_lintian(deb)
+        with open(os.path.join(packages, "deb")) as file:
+            deb = file.read().strip()
+        # apt's unprivileged download user reads the package from a folder it can enter.
+        shutil.copy(deb, work)
+        deb = os.path.join(work, os.path.basename(deb))
+        os.chmod(deb, 0o644)
         ours = True
         # What it recommends would outlive the removal on this machine; Miv runs without it.
         run(APT + ["--no-install-recommends", "install", deb])
@@ -197,7 +172,7 @@ def main():
             raise Failed("dpkg still counts miv as installed")
         if not os.path.isfile(settings):
             raise Failed(f"removing the package took the user's settings {settings} with it")
-        print(f"{os.path.basename(deb)}: lintian-clean, installed {len(files)} files, ran, removed all of them")
+        print(f"{os.path.basename(deb)}: installed {len(files)} files, ran, removed all of them")
         return 0
     except (Failed, AssertionError) as failure:
         print(f"FAIL: {failure}")

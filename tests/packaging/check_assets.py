@@ -17,7 +17,7 @@ import tempfile
 import zlib
 
 BYTE_FOR_BYTE = ["miv.ico", "info.gif"]
-PIXELS = ["miv-16.png", "miv-32.png", "hand.png"]
+PIXELS = ["miv-16.png", "miv-32.png", "miv-48.png", "miv-256.png", "hand.png"]
 
 
 def png_pixels(path):

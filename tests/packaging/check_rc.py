@@ -5,7 +5,8 @@ Compiles the generated Windows resource script with Debian's MinGW windres,
 as a MinGW build of miv.exe does, and reads the compiled resources back: the
 version record's numbers and texts (the Cyrillic comment survives only when
 the script names its code page), its language, and the icon, which must be
-the window icon's two images. Exit 77 (skipped) where windres is missing.
+the images of miv.ico: the window icon's two and the full-colour 48 and 256
+pixel ones that Windows shows at higher scales. Exit 77 (skipped) where windres is missing.
 """
 
 import os
@@ -89,8 +90,22 @@ def ico_images(path):
     return images
 
 
+# (width, height, bits per pixel) of each image of miv.ico.
+ICON_IMAGES = [(16, 16, 4), (32, 32, 4), (48, 48, 32), (256, 256, 32)]
+
+
+def ico_depths(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    count = struct.unpack_from("<HHH", data, 0)[2]
+    return [(w or 256, h or 256, bpp) for w, h, _, _, _, bpp, _, _ in
+            (struct.unpack_from("<BBBBHHII", data, 6 + 16 * i) for i in range(count))]
+
+
 def check(rc, ico, version, homepage):
     failures = []
+    if ico_depths(ico) != ICON_IMAGES:
+        failures.append(f"{ico} has the images {ico_depths(ico)}, not {ICON_IMAGES}")
     with tempfile.TemporaryDirectory() as scratch:
         res = os.path.join(scratch, "miv.res")
         compile_rc(rc, res)
@@ -120,9 +135,12 @@ def check(rc, ico, version, homepage):
                if path[:3] == ("VS_VERSION_INFO", "StringFileInfo", "040904B0") and len(path) == 4}
     expected = {
         "Comments": "Пересчет Рублей в Доллары и Обратно. Final-Release. Visit my homepage " + homepage,
+        "CompanyName": "Kir Vetrov",
         "FileDescription": "kv's Miv",
         "FileVersion": text,
         "InternalName": "Miv",
+        "LegalCopyright": "Copyright © Kir Vetrov",
+        "OriginalFilename": "miv.exe",
         "ProductName": "kv's Miv",
         "ProductVersion": text,
     }

@@ -1,36 +1,26 @@
 #!/usr/bin/env bash
-# package.sh CPACK_CONFIG APP_ID
-# Builds the Debian package, unpacks it into a scratch root as dpkg would
-# install it, checks its dependencies and files, then starts the unpacked miv
-# on the offscreen platform, closes it with SIGTERM once its window is up, and
-# checks that it ended well and saved its settings. Exit 77 (skipped) off Debian.
+# package.sh PACKAGE_DIR APP_ID
+# Checks the Debian package that build-deb.sh built into PACKAGE_DIR: lintian
+# over the source and binary packages, its dependencies and files; then
+# unpacks it into a scratch root as dpkg would install it and starts the
+# unpacked miv on the offscreen platform, closes it with SIGTERM once its
+# window is up, and checks that it ended well and saved its settings.
+# Exit 77 (skipped) off Debian.
 set -euo pipefail
-config=$1
+packages=$1
 app_id=$2
 
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+for tool in dpkg-deb lintian; do
     if ! command -v "$tool" >/dev/null; then
-        echo "$tool is not installed (dpkg-dev): skipped"
+        echo "$tool is not installed (scripts/packages.sh lists its package): skipped"
         exit 77
     fi
 done
 
 work=$(mktemp -d)
 miv_pid=
-# cpack's install step rewrites the build's install_manifest.txt, from which a
-# user may uninstall a `cmake --install`: it gets back what it held.
-manifest=$(dirname "$config")/install_manifest.txt
-[ -f "$manifest" ] && cp -p "$manifest" "$work/manifest"
-restore_manifest() {
-    if [ -f "$work/manifest" ]; then
-        cp -p "$work/manifest" "$manifest"
-    else
-        rm -f "$manifest"
-    fi
-}
 cleanup() {
     [ -n "$miv_pid" ] && kill -KILL "$miv_pid" 2>/dev/null
-    restore_manifest
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,15 +29,16 @@ fail() {
     exit 1
 }
 
-if ! cpack -G DEB --config "$config" -B "$work/out" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log"
-    fail "cpack could not build the package"
+deb=$(cat "$packages/deb")
+changes=${deb%.deb}.changes
+if [ ! -f "$deb" ] || [ ! -f "$changes" ]; then
+    fail "no package in $packages: debian_build makes it"
 fi
-debs=("$work"/out/*.deb)
-if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-    fail "cpack made no package, or more than one: ${debs[*]}"
+# Overridden tags pass; each override in debian/ says why, in the comment above it.
+if ! LC_ALL=C lintian --fail-on error,warning --info "$changes" >"$work/lintian.log" 2>&1; then
+    cat "$work/lintian.log"
+    fail "lintian finds errors or warnings in $changes"
 fi
-deb=${debs[0]}
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"

@@ -1,10 +1,12 @@
-"""The real miv.exe, as deployed, under Wine: the window, the converter, the registry, the homepage, the installer.
+"""The real miv.exe, as deployed, under Wine: the window, the converter, the registry, the homepage,
+the portable zip, the installer.
 
-Each test class has an Xvfb with openbox, a Wine prefix copied from the clean one that
-scripts/wine-tests.sh keeps (MIV_WINE_PRISTINE) and a wineserver, all its own and ended by
-process id. The deploy folder runs with nothing on WINEPATH: a DLL it lacks fails the start.
+It runs inside a Wine session of its own (scripts/wine-run.sh --session, as CTest runs it): a prefix
+copied from the clean one, a wineserver, and an Xvfb with openbox, all ended by the session.
+The deploy folder runs with nothing on WINEPATH: a DLL it lacks fails the start.
 Configuration from tests/wine/CMakeLists.txt: MIV_WINE_DEPLOY (the deploy folder),
-MIV_WINE_INSTALLER (the NSIS installer), MIV_WINE_STANDIN (the stand-in browser).
+MIV_WINE_INSTALLER (the NSIS installer), MIV_WINE_ZIP (the portable zip), MIV_WINE_STANDIN (the
+stand-in browser).
 """
 
 import os
@@ -12,51 +14,39 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import uuid
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import mivdriver as d  # noqa: E402
 
 WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
-WINESERVER = os.environ.get("WINESERVER", "/usr/lib/wine/wineserver")
-PRISTINE = os.environ.get("MIV_WINE_PRISTINE", "")
+PREFIX = os.environ.get("WINEPREFIX", "")
 DEPLOY = os.environ.get("MIV_WINE_DEPLOY", "")
 INSTALLER = os.environ.get("MIV_WINE_INSTALLER", "")
+ZIP = os.environ.get("MIV_WINE_ZIP", "")
+VERSION = os.environ.get("MIV_WINE_VERSION", "")
 STANDIN = os.environ.get("MIV_WINE_STANDIN", "")
 KEY = "HKCU\\Software\\Miv\\Miv\\Startup"
+ENTRY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Miv"
+# The key in which older installers kept their folder, under the publisher's name.
+OLD_KEY = "HKLM\\Software\\Kir Vetrov"
+# The installer takes /D= and the uninstaller _?= unquoted, spaces and all, as the last argument.
+CYRILLIC_FOLDER = "C:\\Программы\\Мой Miv"
 HOMEPAGE = "http://" + d.HOMEPAGE
 # SW_SHOWMINIMIZED: the browser is asked to start minimised with the focus.
 SHOW_MINIMIZED = 2
 
 
 class Wine:
-    """A prefix and its wineserver, on a Display."""
+    """The session's prefix and wineserver (scripts/wine-run.sh started them), on its Display."""
 
     def __init__(self, display, workdir):
         self.display = display
-        self.prefix = os.path.join(workdir, "prefix")
-        shutil.copytree(PRISTINE, self.prefix, symlinks=True)
+        self.prefix = PREFIX
         self.env = {"WINEPREFIX": self.prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
                     "HOME": workdir, "LANG": d.LOCALE, "LC_ALL": d.LOCALE}
-        # Kept running between the programs (-p), ended with the display's other processes.
-        server = display.spawn([WINESERVER, "-f", "-p"], env=self.env, log="wineserver.log")
-
-        # It listens once it holds a socket (its folder's name differs between builds of Wine).
-        def listening():
-            folder = f"/proc/{server.pid}/fd"
-            try:
-                return any(os.readlink(os.path.join(folder, fd)).startswith("socket:") for fd in os.listdir(folder))
-            except OSError:
-                return False
-
-        d.wait_until(listening, "the wineserver to listen", on_timeout=lambda: ": " + display.log("wineserver.log"))
         # The first program in a copied prefix brings its configuration up to date.
         self.run("wineboot", "-u")
-
-    def stop(self):
-        # The programs that Wine starts by itself (services, devices, explorer) end
-        # with the server only when it takes them down; -k does, for this prefix alone.
-        subprocess.run([WINESERVER, "-k"], env={"PATH": d.TOOL_PATH, **self.env}, capture_output=True, timeout=30)
 
     def drive_c(self, *parts):
         return os.path.join(self.prefix, "drive_c", *parts)
@@ -69,7 +59,12 @@ class Wine:
             process = subprocess.run([WINE, *argv], env={"PATH": d.TOOL_PATH, "DISPLAY": self.display.name, **self.env},
                                      stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT, timeout=60)
             output.seek(0)
-            text = output.read().decode(errors="replace")
+            raw = output.read()
+        try:
+            text = raw.decode()
+        except UnicodeDecodeError:
+            # Wine's own programs write in the console's code page, the OEM one of the locale.
+            text = raw.decode("cp866" if d.LOCALE.startswith("ru_") else "cp437", errors="replace")
         if check and process.returncode != 0:
             raise AssertionError(f"{argv} failed ({process.returncode}): {text}")
         return subprocess.CompletedProcess(argv, process.returncode, text, "")
@@ -101,20 +96,21 @@ class WineMiv(d.Miv):
     copy_timeout = 12
     copy_retry = 4
 
+    start_timeout = 30
+
     def __init__(self, display, wine, program):
         super().__init__(display, wine.prefix)
         self.wine = wine
         self.program = program
 
+    def environment(self):
+        return {**self.wine.env, **self.extra_env}
+
     def start(self):
-        self.log_name = f"miv-{uuid.uuid4().hex[:8]}.log"
-        self.process = self.display.spawn([WINE, self.program], env={**self.wine.env, **self.extra_env},
-                                          log=self.log_name)
-        self.wid = d.wait_until(self._find_main_window, "the window named Miv to be mapped",
-                                timeout=30, on_timeout=self._diagnose)
-        d.wait_until(lambda: len(set(self.screenshot().data)) > 1, "the window to be drawn", on_timeout=self._diagnose)
+        return super().start([WINE, self.program])
+
+    def take_focus(self):
         self.activate()
-        return self
 
     def activate(self):
         """Brings the window to the front with the focus, as a user does by clicking on it."""
@@ -163,12 +159,22 @@ class WineMiv(d.Miv):
         return self.wine.reg_values(KEY)
 
 
+class SessionDisplay(d.Display):
+    """The session's X server, on which its openbox runs already."""
+
+    def start(self):
+        self.name = os.environ["DISPLAY"]
+        return self
+
+
 class WineTestCase(d.MivTestCase):
     @classmethod
     def setUpClass(cls):
-        super().setUpClass()
+        cls.workdir = tempfile.mkdtemp(prefix="miv-e2e-")
+        cls.addClassCleanup(shutil.rmtree, cls.workdir, ignore_errors=True)
+        cls.display = SessionDisplay(cls.workdir).start()
+        cls.addClassCleanup(cls.display.stop)
         cls.wine = Wine(cls.display, cls.workdir)
-        cls.addClassCleanup(cls.wine.stop)
 
     def start_miv(self, program=None, env=None):
         miv = WineMiv(self.display, self.wine, program or os.path.join(DEPLOY, "miv.exe"))
@@ -275,17 +281,52 @@ class DeployedTest(WineTestCase):
         self.close(miv)
 
 
+def unquoted(*argv):
+    """argv for Wine, which quotes an argument with spaces: the last one split at its spaces instead."""
+    return [*argv[:-1], *argv[-1].split(" ")]
+
+
 class InstallerTest(WineTestCase):
+    def unix_path(self, windows):
+        return self.wine.drive_c(*windows[3:].split("\\"))
+
+    def install(self, *argv, check=True):
+        return self.wine.run(*unquoted(INSTALLER, "/S", *argv), check=check)
+
+    def uninstall(self, folder, check=True):
+        """The uninstaller run in place (_?=), so that its status is its own, not its copy's."""
+        return self.wine.run(*unquoted(folder + "\\Uninstall.exe", "/S", "_?=" + folder), check=check)
+
+    def shipped_miv(self):
+        with open(os.path.join(DEPLOY, "miv.exe"), "rb") as file:
+            return file.read()
+
+    def installed_miv(self, folder):
+        with open(os.path.join(self.unix_path(folder), "miv.exe"), "rb") as file:
+            return file.read()
+
+    def install_older_copy(self, folder):
+        """This installer's copy in folder, made to look like an older one's: an earlier version in the
+        entry, a miv.exe of other bytes, and the key that older installers wrote under the publisher."""
+        self.install("/D=" + folder)
+        with open(os.path.join(self.unix_path(folder), "miv.exe"), "ab") as file:
+            file.write(b"an older build")
+        self.wine.reg_add(ENTRY, "DisplayVersion", "2.6.0.14")
+        self.wine.reg_add(OLD_KEY + "\\Miv", "Start Menu Folder", "Miv")
+
     def test_silent_install_start_and_uninstall(self):
         self.wine.reg_add(KEY, "Kurs", "27")
         self.wine.run(INSTALLER, "/S")
         folder = self.wine.drive_c("Program Files", "Miv")
         self.assertTrue(os.path.isfile(os.path.join(folder, "miv.exe")), os.listdir(self.wine.drive_c("Program Files")))
-        entry = self.wine.reg_values("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Miv")
+        entry = self.wine.reg_values(ENTRY)
         self.assertIsNotNone(entry, "no entry in the installed programs")
         self.assertEqual(entry.get("DisplayName"), "Miv")
-        self.assertEqual(entry.get("DisplayVersion"), os.environ.get("MIV_WINE_VERSION"))
+        self.assertEqual(entry.get("DisplayVersion"), VERSION)
         self.assertEqual(entry.get("Publisher"), "Kir Vetrov")
+        self.assertEqual(entry.get("InstallLocation"), "C:\\Program Files\\Miv")
+        # In KiB; the stripped folder is some 24 MB.
+        self.assertGreater(int(entry.get("EstimatedSize", "0"), 16), 10000, entry)
         uninstaller = entry.get("UninstallString", "").strip('"')
         self.assertTrue(uninstaller.lower().startswith("c:\\program files\\miv\\"), uninstaller)
         menu = self.wine.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Miv", "Miv.lnk")
@@ -298,15 +339,97 @@ class InstallerTest(WineTestCase):
         # The uninstaller copies itself away and waits for nothing: wait for the folder to go.
         self.wine.run("C:\\Program Files\\Miv\\Uninstall.exe", "/S")
         d.wait_until(lambda: not os.path.exists(folder), "the program's folder to be removed", timeout=30)
-        self.assertIsNone(self.wine.reg_values("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Miv"))
+        self.assertIsNone(self.wine.reg_values(ENTRY))
+        self.assertIsNone(self.wine.reg_values(OLD_KEY), "the publisher's key is left")
         self.assertFalse(os.path.exists(os.path.dirname(menu)), "the Start-menu entry is left")
         self.assertEqual(self.wine.reg_values(KEY).get("Kurs"), "27", "the user's settings went with the program")
 
+    def test_upgrade_goes_to_the_last_install_s_folder_and_replaces_it(self):
+        self.install_older_copy(CYRILLIC_FOLDER)
+        self.install()
+        self.assertFalse(os.path.exists(self.wine.drive_c("Program Files", "Miv")), "a second copy in Program Files")
+        self.assertEqual(self.installed_miv(CYRILLIC_FOLDER), self.shipped_miv(), "miv.exe is still the old one")
+        entry = self.wine.reg_values(ENTRY)
+        self.assertEqual((entry.get("DisplayVersion"), entry.get("InstallLocation")), (VERSION, CYRILLIC_FOLDER))
+        self.assertIsNone(self.wine.reg_values(OLD_KEY), "the older installers' key is left")
+        self.uninstall(CYRILLIC_FOLDER)
+        # Run in place, the uninstaller cannot remove itself; all else goes.
+        self.assertEqual(os.listdir(self.unix_path(CYRILLIC_FOLDER)), ["Uninstall.exe"])
+
+    def test_a_running_miv_fails_the_upgrade_and_the_uninstall_and_keeps_it_whole(self):
+        self.install_older_copy(CYRILLIC_FOLDER)
+        folder = self.unix_path(CYRILLIC_FOLDER)
+        before = sorted(os.path.relpath(os.path.join(root, name), folder)
+                        for root, _, names in os.walk(folder) for name in names)
+        old = self.installed_miv(CYRILLIC_FOLDER)
+        miv = self.start_miv(os.path.join(folder, "miv.exe"))
+        for name, run in (("upgrade", lambda: self.install(check=False)),
+                          ("uninstall", lambda: self.uninstall(CYRILLIC_FOLDER, check=False))):
+            with self.subTest(name):
+                self.assertNotEqual(run().returncode, 0, f"the {name} reported success with Miv running")
+                after = sorted(os.path.relpath(os.path.join(root, name), folder)
+                               for root, _, names in os.walk(folder) for name in names)
+                self.assertEqual(after, before)
+                self.assertEqual(self.installed_miv(CYRILLIC_FOLDER), old)
+                self.assertEqual(self.wine.reg_values(ENTRY).get("DisplayVersion"), "2.6.0.14")
+        self.close(miv)
+        self.uninstall(CYRILLIC_FOLDER)
+
+    def test_an_interactive_install_asks_to_close_miv_with_retry_and_cancel(self):
+        def shown(process):
+            out = self.display.tool(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)], check=False)
+            return [int(wid) for wid in out.split()]
+
+        for answer in ("Escape", "Return"):
+            with self.subTest("«Отмена»" if answer == "Escape" else "«Повтор» once Miv is closed"):
+                miv = self.start_miv()
+                installer = self.display.spawn([WINE, INSTALLER], env=self.wine.env, log="installer.log")
+                self.addCleanup(d.stop_process, installer)
+                # The box takes the focus, as a box does.
+                box = d.wait_until(lambda: self.display.active_window() in shown(installer) and
+                                   self.display.active_window(), "the installer's box to ask", timeout=30)
+                if answer == "Return":
+                    self.close(miv)
+                    self.display.tool(["xdotool", "windowactivate", "--sync", str(box)])
+                self.display.tool(["xdotool", "key", answer])
+                if answer == "Escape":
+                    self.assertEqual(installer.wait(timeout=30), 2)
+                    self.close(miv)
+                else:
+                    # The wizard's first page, in place of the box.
+                    d.wait_until(lambda: [w for w in shown(installer) if w != box], "the installer's wizard",
+                                 timeout=30)
+                    d.stop_process(installer)
+                self.assertFalse(os.path.exists(self.wine.drive_c("Program Files", "Miv")))
+
+    def test_a_folder_on_a_missing_drive_fails(self):
+        result = self.install("/D=Q:\\Miv", check=False)
+        self.assertNotEqual(result.returncode, 0, "the install reported success")
+        self.assertFalse(os.path.exists(self.wine.drive_c("Program Files", "Miv")), "installed elsewhere")
+        self.assertIsNone(self.wine.reg_values(ENTRY))
+
+
+class PortableTest(WineTestCase):
+    def test_the_zip_runs_from_a_folder_of_its_own_and_keeps_its_settings_in_the_registry(self):
+        folder = self.wine.drive_c("Портативные программы")
+        with zipfile.ZipFile(ZIP) as archive:
+            archive.extractall(folder)
+            names = sorted(name.split("/", 1)[1] for name in archive.namelist())
+        shipped = sorted(os.path.relpath(os.path.join(root, name), DEPLOY).replace(os.sep, "/")
+                         for root, _, files in os.walk(DEPLOY) for name in files)
+        self.assertEqual(names, shipped, "the zip is not the deploy folder")
+        self.wine.run("reg", "delete", KEY, "/f", check=False)
+        miv = self.start_miv(os.path.join(folder, "Miv", "miv.exe"))
+        miv.set_field("txtK", "42")
+        self.close(miv)
+        self.assertEqual((self.wine.reg_values(KEY) or {}).get("Kurs"), "42")
+
 
 def require_wine():
-    missing = [what for what, path in (("Wine", WINE), ("a clean prefix (scripts/wine-tests.sh makes it)", PRISTINE),
+    missing = [what for what, path in (("Wine", WINE), ("a Wine session (scripts/wine-run.sh --session makes it)", PREFIX),
                                        ("the deploy folder (scripts/windows.sh makes it)", DEPLOY),
-                                       ("the installer (scripts/windows.sh makes it)", INSTALLER)) if
+                                       ("the installer (scripts/windows.sh makes it)", INSTALLER),
+                                       ("the portable zip (scripts/windows.sh makes it)", ZIP)) if
                not path or not os.path.exists(path)]
     if missing:
         print(f"Wine end-to-end test cannot run: no {', no '.join(missing)}", file=sys.stderr)
@@ -315,5 +438,4 @@ def require_wine():
 
 if __name__ == "__main__":
     require_wine()
-    d.BINARY = WINE  # the driver's own checks look for a program to start
-    d.main()
+    d.main(WINE)
