@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine: the Qt Test units as .exe on the
 # windows platform, and the end-to-end tests of miv.exe, its zip and its
-# installer. Each test has a Wine prefix, a wineserver and an X server of its
-# own, started and ended by process id (scripts/wine-run.sh for the units); a
-# clean prefix is made once per Wine version and copied for each test, so that
-# no test sees another's registry or takes another's focus, and the tests run
+# installer. Each test has a Wine session of its own, a prefix, a wineserver and
+# an X server, started and ended by process id (scripts/wine-run.sh); a clean
+# prefix is made once per Wine version and copied for each session, so that no
+# test sees another's registry or takes another's focus, and the tests run
 # side by side.
 #
 #   scripts/wine-tests.sh [BUILD-FOLDER [CTEST-ARGUMENT...]]

@@ -1,9 +1,9 @@
 """The real miv.exe, as deployed, under Wine: the window, the converter, the registry, the homepage,
 the portable zip, the installer.
 
-Each test class has an Xvfb with openbox, a Wine prefix copied from the clean one that
-scripts/wine-tests.sh keeps (MIV_WINE_PRISTINE) and a wineserver, all its own and ended by
-process id. The deploy folder runs with nothing on WINEPATH: a DLL it lacks fails the start.
+It runs inside a Wine session of its own (scripts/wine-run.sh --session, as CTest runs it): a prefix
+copied from the clean one, a wineserver, and an Xvfb with openbox, all ended by the session.
+The deploy folder runs with nothing on WINEPATH: a DLL it lacks fails the start.
 Configuration from tests/wine/CMakeLists.txt: MIV_WINE_DEPLOY (the deploy folder),
 MIV_WINE_INSTALLER (the NSIS installer), MIV_WINE_ZIP (the portable zip), MIV_WINE_STANDIN (the
 stand-in browser).
@@ -20,8 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import mivdriver as d  # noqa: E402
 
 WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
-WINESERVER = os.environ.get("WINESERVER", "/usr/lib/wine/wineserver")
-PRISTINE = os.environ.get("MIV_WINE_PRISTINE", "")
+PREFIX = os.environ.get("WINEPREFIX", "")
 DEPLOY = os.environ.get("MIV_WINE_DEPLOY", "")
 INSTALLER = os.environ.get("MIV_WINE_INSTALLER", "")
 ZIP = os.environ.get("MIV_WINE_ZIP", "")
@@ -39,33 +38,13 @@ SHOW_MINIMIZED = 2
 
 
 class Wine:
-    """A prefix and its wineserver, on a Display."""
+    """The session's prefix and wineserver (scripts/wine-run.sh started them), on its Display."""
 
     def __init__(self, display, workdir):
         self.display = display
-        self.prefix = os.path.join(workdir, "prefix")
-        shutil.copytree(PRISTINE, self.prefix, symlinks=True)
+        self.prefix = PREFIX
         self.env = {"WINEPREFIX": self.prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
                     "HOME": workdir, "LANG": d.LOCALE, "LC_ALL": d.LOCALE}
-        # Kept running between the programs (-p), ended with the display's other processes.
-        server = display.spawn([WINESERVER, "-f", "-p"], env=self.env, log="wineserver.log")
-
-        # It listens once it holds a socket (its folder's name differs between builds of Wine).
-        def listening():
-            folder = f"/proc/{server.pid}/fd"
-            try:
-                return any(os.readlink(os.path.join(folder, fd)).startswith("socket:") for fd in os.listdir(folder))
-            except OSError:
-                return False
-
-        d.wait_until(listening, "the wineserver to listen", on_timeout=lambda: ": " + display.log("wineserver.log"))
-        # The first program in a copied prefix brings its configuration up to date.
-        self.run("wineboot", "-u")
-
-    def stop(self):
-        # The programs that Wine starts by itself (services, devices, explorer) end
-        # with the server only when it takes them down; -k does, for this prefix alone.
-        subprocess.run([WINESERVER, "-k"], env={"PATH": d.TOOL_PATH, **self.env}, capture_output=True, timeout=30)
 
     def drive_c(self, *parts):
         return os.path.join(self.prefix, "drive_c", *parts)
@@ -178,12 +157,22 @@ class WineMiv(d.Miv):
         return self.wine.reg_values(KEY)
 
 
+class SessionDisplay(d.Display):
+    """The session's X server, on which its openbox runs already."""
+
+    def start(self):
+        self.name = os.environ["DISPLAY"]
+        return self
+
+
 class WineTestCase(d.MivTestCase):
     @classmethod
     def setUpClass(cls):
-        super().setUpClass()
+        cls.workdir = tempfile.mkdtemp(prefix="miv-e2e-")
+        cls.addClassCleanup(shutil.rmtree, cls.workdir, ignore_errors=True)
+        cls.display = SessionDisplay(cls.workdir).start()
+        cls.addClassCleanup(cls.display.stop)
         cls.wine = Wine(cls.display, cls.workdir)
-        cls.addClassCleanup(cls.wine.stop)
 
     def start_miv(self, program=None, env=None):
         miv = WineMiv(self.display, self.wine, program or os.path.join(DEPLOY, "miv.exe"))
@@ -435,7 +424,7 @@ class PortableTest(WineTestCase):
 
 
 def require_wine():
-    missing = [what for what, path in (("Wine", WINE), ("a clean prefix (scripts/wine-tests.sh makes it)", PRISTINE),
+    missing = [what for what, path in (("Wine", WINE), ("a Wine session (scripts/wine-run.sh --session makes it)", PREFIX),
                                        ("the deploy folder (scripts/windows.sh makes it)", DEPLOY),
                                        ("the installer (scripts/windows.sh makes it)", INSTALLER),
                                        ("the portable zip (scripts/windows.sh makes it)", ZIP)) if
