@@ -10,7 +10,6 @@
 #include "probe.h"
 #include "windowfaces.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFont>
 #include <QFrame>
@@ -19,7 +18,6 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <cstring>
 
 namespace {
 
@@ -129,32 +127,23 @@ QWidget* make(const Control& c, const Faces& faces, QWidget* page)
 
 int main(int argc, char* argv[])
 {
-    miv::bench::Report report;
-    report.mark("main_ms");
-    const bool untilClosed = argc > 1 && std::strcmp(argv[1], "--until-closed") == 0;
-
-    QApplication app(argc, argv);
-    report.mark("application_ms");
-    miv::bench::setUpLikeMiv();
-
-    const Faces faces;
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Content floor"));
-    QFont font(faces.window);
-    font.setPixelSize(11); // Miv's window font, 8.25 points at 96 dots per inch
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
-    window.setFont(font);
-    window.setFixedSize(315, 182);
-    auto* tabs = new QTabWidget(&window);
-    tabs->setTabPosition(QTabWidget::South);
-    tabs->setGeometry(0, 0, 313, 177);
-    QWidget* pages[3];
-    for (const char16_t* caption : {u"Главная", u"Опции", u"Информация"}) {
-        auto* page = new QWidget;
-        pages[tabs->addTab(page, QString::fromUtf16(caption))] = page;
-    }
-    for (const Control& c : controls)
-        make(c, faces, pages[c.tab]);
-    report.mark("window_ms");
-    return miv::bench::showToFirstPaint(window, report, untilClosed);
+    return miv::bench::runFloor(argc, argv, [](QWidget& window) {
+        const Faces faces;
+        window.setWindowTitle(QStringLiteral("Content floor"));
+        QFont font(faces.window);
+        font.setPixelSize(11); // Miv's window font, 8.25 points at 96 dots per inch
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
+        window.setFont(font);
+        window.setFixedSize(315, 182);
+        auto* tabs = new QTabWidget(&window);
+        tabs->setTabPosition(QTabWidget::South);
+        tabs->setGeometry(0, 0, 313, 177);
+        QWidget* pages[3];
+        for (const char16_t* caption : {u"Главная", u"Опции", u"Информация"}) {
+            auto* page = new QWidget;
+            pages[tabs->addTab(page, QString::fromUtf16(caption))] = page;
+        }
+        for (const Control& c : controls)
+            make(c, faces, pages[c.tab]);
+    });
 }

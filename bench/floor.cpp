@@ -6,30 +6,18 @@
 
 #include "probe.h"
 
-#include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QWidget>
-#include <cstring>
 
 int main(int argc, char* argv[])
 {
-    miv::bench::Report report;
-    report.mark("main_ms");
-    const bool untilClosed = argc > 1 && std::strcmp(argv[1], "--until-closed") == 0;
-
-    QApplication app(argc, argv);
-    report.mark("application_ms");
-    miv::bench::setUpLikeMiv();
-
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Floor"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11); // Miv's window font, 8.25 points at 96 dots per inch
-    window.setFont(font);
-    window.setFixedSize(315, 182);
-    QLabel label(QStringLiteral("Курс:"), &window);
-    label.move(8, 8);
-    report.mark("window_ms");
-    return miv::bench::showToFirstPaint(window, report, untilClosed);
+    return miv::bench::runFloor(argc, argv, [](QWidget& window) {
+        window.setWindowTitle(QStringLiteral("Floor"));
+        QFont font(QStringLiteral("MS Sans Serif"));
+        font.setPixelSize(11); // Miv's window font, 8.25 points at 96 dots per inch
+        window.setFont(font);
+        window.setFixedSize(315, 182);
+        (new QLabel(QStringLiteral("Курс:"), &window))->move(8, 8);
+    });
 }

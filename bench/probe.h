@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTextStream>
 #include <QWidget>
+#include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <functional>
@@ -114,19 +115,26 @@ private:
     bool m_painted = false;
 };
 
-// What a floor does in the place of miv::setUpApplication, which it does not
-// link: the program's names and its faces.
-inline void setUpLikeMiv()
+// A floor's main(): the marks of Miv's own start, around an application set up
+// as miv::setUpApplication sets up Miv's (which a floor does not link), and a
+// window that `build` fills. It shows the window and marks its first paint,
+// then quits, or with --until-closed runs until the window system closes it;
+// it prints the report.
+inline int runFloor(int argc, char* argv[], const std::function<void(QWidget&)>& build)
 {
+    Report report;
+    report.mark("main_ms");
+    const bool untilClosed = argc > 1 && std::strcmp(argv[1], "--until-closed") == 0;
+
+    QApplication app(argc, argv);
+    report.mark("application_ms");
     QApplication::setApplicationName(QStringLiteral("Miv"));
     QApplication::setOrganizationName(QStringLiteral("Miv"));
     insertFaceSubstitutions();
-}
 
-// Shows a floor's window and marks its first paint, then quits, or with
-// `untilClosed` runs until the window system closes it; prints the report.
-inline int showToFirstPaint(QWidget& window, Report& report, bool untilClosed)
-{
+    QWidget window;
+    build(window);
+    report.mark("window_ms");
     FirstPaint firstPaint(&window, [&] {
         report.mark("first_paint_ms");
         report.countFonts();
