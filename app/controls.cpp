@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QCursor>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QRadioButton>
@@ -52,7 +51,7 @@ namespace {
     // design's, until the caption fits by the face's metrics.
     void fitToBox(QWidget* w, const std::function<bool(const QFontMetrics&)>& fits)
     {
-        if (keepsDesignMetrics(QFontInfo(w->font()).family()))
+        if (keepsDesignMetrics(shownFace(w->font())))
             return;
         QFont f = w->font();
         while (f.pixelSize() > 1 && !fits(QFontMetrics(f)))

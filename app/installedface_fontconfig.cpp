@@ -23,4 +23,7 @@ QString installedFace(const QString& family)
     return family;
 }
 
+// The family is the face that installedFace() found.
+QString shownFace(const QFont& font) { return font.family(); }
+
 } // namespace miv

@@ -47,4 +47,10 @@ bool keepsDesignMetrics(const QString& face);
 // Elsewhere `family` itself, which the system has.
 QString installedFace(const QString& family);
 
+// The installed face that shows `font`, made from installedFace(). With
+// fontconfig, its family, known without loading the font: asking Qt would load
+// the fonts of the hidden tabs' controls too, 4 million instructions more
+// before the first paint. Elsewhere the face that Qt loads for it.
+QString shownFace(const QFont& font);
+
 } // namespace miv
