@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QImageReader>
 #include <QRadioButton>
 #include <QTabBar>
@@ -33,14 +34,14 @@ namespace {
         return QPixmap::fromImage(reader.read());
     }
 
-    // As pixmaps, so that no icon engine plugin is looked for either.
+    // As pixmaps, so that no icon engine plugin is looked for either. The build
+    // gives each system the sizes that its desktop takes.
     QIcon windowIconImages()
     {
         QIcon icon;
-        icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-16.png")));
-        icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-32.png")));
-        icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-48.png")));
-        icon.addPixmap(pngImage(QStringLiteral(":/assets/miv-256.png")));
+        const QDir images(QStringLiteral(":/window-icon"));
+        for (const QString& name : images.entryList(QDir::Files))
+            icon.addPixmap(pngImage(images.filePath(name)));
         return icon;
     }
 

@@ -296,21 +296,31 @@ void tst_Form1::applicationFontKept()
 }
 
 // The window shows the picture that miv.exe has for its icon on Windows, as
-// Qt's own ICO reader reads it there: every size, with its transparency.
+// Qt's own ICO reader reads it there: each size this system's window takes,
+// with its transparency.
 void tst_Form1::windowIcon()
 {
     QImageReader windows(QStringLiteral(MIV_WINDOWS_ICON));
-    QList<QImage> expected;
+    QList<QImage> ico;
     for (int i = 0; i < 16; ++i) {
         const QImage image = windows.read();
         QVERIFY2(!image.isNull(), qPrintable(windows.errorString()));
-        expected.append(image);
+        ico.append(image);
         if (!windows.jumpToNextImage())
             break;
     }
-    QCOMPARE(expected.size(), 4);
+    QCOMPARE(ico.size(), 4);
+
+    const QList<int> sizes{MIV_WINDOW_ICON_SIZES};
+    QList<QImage> expected;
+    for (const QImage& image : ico) {
+        if (sizes.contains(image.width()))
+            expected.append(image);
+    }
+    QCOMPARE(expected.size(), sizes.size());
 
     const QIcon icon = form->windowIcon();
+    QCOMPARE(icon.availableSizes().size(), sizes.size());
     for (const QImage& image : expected) {
         const QByteArray which = "the " + QByteArray::number(image.width()) + " px window icon: ";
         QVERIFY2(icon.availableSizes().contains(image.size()), (which + "missing").constData());
