@@ -10,6 +10,7 @@ MIV_E2E_BINARY (the miv executable), MIV_E2E_LOCALE (ru_RU.UTF-8, en_US.UTF-8),
 MIV_E2E_OUTPUT (where screenshots go), MIV_E2E_HOMEPAGE (the homepage address).
 """
 
+import contextlib
 import ctypes
 import os
 import re
@@ -528,20 +529,13 @@ class Miv:
 
     def read_field(self, name):
         """The text of a field, read as a person would: click in it, select all, copy."""
-        # A unique text of our own owns the clipboard first, so that what is read
+        # A unique text of our own is on the clipboard first, so that what is read
         # afterwards is certainly what this copy made and not an older copy.
         sentinel = f"miv-e2e-{uuid.uuid4().hex}"
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
-                                 env={"PATH": TOOL_PATH, "DISPLAY": self.display.name}, stdin=subprocess.PIPE,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
-        try:
-            owner.stdin.write(sentinel.encode())
-            owner.stdin.close()
-            wait_until(lambda: self.clipboard() == sentinel, "xclip to own the clipboard")
-
+        with self.clipboard_holding(sentinel):
             def copied():
                 text = self.clipboard()
-                return (text,) if text != sentinel else None
+                return (text,) if text is not None and text != sentinel else None
 
             deadline = time.monotonic() + self.copy_timeout
             while True:
@@ -552,6 +546,18 @@ class Miv:
                 except AssertionError:
                     if time.monotonic() >= deadline:
                         return ""  # nothing was selected, so nothing was copied: the field is empty
+
+    @contextlib.contextmanager
+    def clipboard_holding(self, text):
+        """The clipboard holds `text` as the block begins: xclip owns it until the block ends."""
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                 env={"PATH": TOOL_PATH, "DISPLAY": self.display.name}, stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        try:
+            owner.stdin.write(text.encode())
+            owner.stdin.close()
+            wait_until(lambda: self.clipboard() == text, "xclip to own the clipboard")
+            yield
         finally:
             stop_process(owner, grace=1)
 
@@ -564,7 +570,9 @@ class Miv:
         return {field: self.read_field(field) for field in CONVERTER_FIELDS}
 
     def clipboard(self):
-        return self.display.tool(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"], check=False)
+        """The clipboard's text, or None where its owner gave none: a copy not yet handed over is no text."""
+        result = self.display.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"])
+        return result.stdout if result.returncode == 0 else None
 
     # Tabs
 

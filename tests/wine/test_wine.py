@@ -6,9 +6,10 @@ copied from the clean one, a wineserver, and an Xvfb with openbox, all ended by 
 The deploy folder runs with nothing on WINEPATH: a DLL it lacks fails the start.
 Configuration from tests/wine/CMakeLists.txt: MIV_WINE_DEPLOY (the deploy folder),
 MIV_WINE_INSTALLER (the NSIS installer), MIV_WINE_ZIP (the portable zip), MIV_WINE_STANDIN (the
-stand-in browser).
+stand-in browser), MIV_WINE_CLIPBOARD (the clipboard's reader).
 """
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -26,6 +27,7 @@ INSTALLER = os.environ.get("MIV_WINE_INSTALLER", "")
 ZIP = os.environ.get("MIV_WINE_ZIP", "")
 VERSION = os.environ.get("MIV_WINE_VERSION", "")
 STANDIN = os.environ.get("MIV_WINE_STANDIN", "")
+CLIPBOARD = os.environ.get("MIV_WINE_CLIPBOARD", "")
 KEY = "HKCU\\Software\\Miv\\Miv\\Startup"
 ENTRY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Miv"
 # The key in which older installers kept their folder, under the publisher's name.
@@ -86,11 +88,8 @@ class Wine:
 class WineMiv(d.Miv):
     """One run of a miv.exe under Wine, seen from outside like the Linux one."""
 
-    # Wine hands a copy on to the X clipboard later than Qt does, the more so
-    # while other tests keep the machine busy: after 2 s a field read as empty.
-    # Once in a busy run, a copy made just after the warning box closed never
-    # reached it (the window's first click after the box, or Wine taking in
-    # xclip's text after the copy); the field is clicked and copied again.
+    # Each look at the clipboard is a Windows program's start, which a busy
+    # machine can make take a second or more.
     copy_timeout = 12
     copy_retry = 4
 
@@ -106,6 +105,18 @@ class WineMiv(d.Miv):
 
     def start(self):
         return super().start([WINE, self.program])
+
+    # The fields are read from the Windows clipboard that Miv writes. Wine hands
+    # it on to X too, but there, with other tests beside it on two cores, a copy
+    # never showed in about one run in ten.
+    @contextlib.contextmanager
+    def clipboard_holding(self, text):
+        self.wine.run(CLIPBOARD, "put", text)
+        yield
+
+    def clipboard(self):
+        result = self.wine.run(CLIPBOARD, "get", check=False)
+        return result.stdout if result.returncode == 0 else None
 
     def take_focus(self):
         self.activate()
@@ -427,7 +438,8 @@ def require_wine():
     missing = [what for what, path in (("Wine", WINE), ("a Wine session (scripts/wine-run.sh --session makes it)", PREFIX),
                                        ("the deploy folder (scripts/windows.sh makes it)", DEPLOY),
                                        ("the installer (scripts/windows.sh makes it)", INSTALLER),
-                                       ("the portable zip (scripts/windows.sh makes it)", ZIP)) if
+                                       ("the portable zip (scripts/windows.sh makes it)", ZIP),
+                                       ("the clipboard's reader (scripts/windows.sh makes it)", CLIPBOARD)) if
                not path or not os.path.exists(path)]
     if missing:
         print(f"Wine end-to-end test cannot run: no {', no '.join(missing)}", file=sys.stderr)
