@@ -708,11 +708,13 @@ def save_failure_screenshot(display):
 class MivTestCase(unittest.TestCase):
     """One Display per test class; each test starts the program as often as it needs, with homes of its own."""
 
+    display_class = Display
+
     @classmethod
     def setUpClass(cls):
         cls.workdir = tempfile.mkdtemp(prefix="miv-e2e-")
         cls.addClassCleanup(shutil.rmtree, cls.workdir, ignore_errors=True)
-        cls.display = Display(cls.workdir)
+        cls.display = cls.display_class(cls.workdir)
         cls.addClassCleanup(cls.display.stop)
         cls.display.start()
 

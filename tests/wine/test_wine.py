@@ -177,12 +177,11 @@ class SessionDisplay(d.Display):
 
 
 class WineTestCase(d.MivTestCase):
+    display_class = SessionDisplay
+
     @classmethod
     def setUpClass(cls):
-        cls.workdir = tempfile.mkdtemp(prefix="miv-e2e-")
-        cls.addClassCleanup(shutil.rmtree, cls.workdir, ignore_errors=True)
-        cls.display = SessionDisplay(cls.workdir).start()
-        cls.addClassCleanup(cls.display.stop)
+        super().setUpClass()
         cls.wine = Wine(cls.display, cls.workdir)
 
     def start_miv(self, program=None, env=None):
